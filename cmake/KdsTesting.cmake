@@ -1,0 +1,41 @@
+# kds_add_test(<name> SOURCES ... [LIBS ...] [LABEL unit|integration|qml|e2e] [TIMEOUT s])
+# Every test runs under the offscreen platform unless it sets its own.
+function(kds_add_test name)
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_LABEL)
+        set(ARG_LABEL unit)
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 120)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test kds_testsupport ${ARG_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        LABELS ${ARG_LABEL}
+        TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KDS_SOURCE_DIR=${CMAKE_SOURCE_DIR};KDS_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# kds_add_qml_test(<name> [MAIN main.cpp] [LIBS ...]): runs every tst_*.qml in the
+# calling folder with Qt Quick Test, over a fresh container and a temporary
+# preference store (QmlTestEnvironment). A folder may give its own MAIN with a
+# setup class of its own.
+function(kds_add_qml_test name)
+    cmake_parse_arguments(ARG "" "MAIN;TIMEOUT" "LIBS" ${ARGN})
+    if(NOT ARG_MAIN)
+        set(ARG_MAIN ${CMAKE_SOURCE_DIR}/tests/support/qml_test_main.cpp)
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 180)
+    endif()
+    add_executable(${name} ${ARG_MAIN})
+    target_link_libraries(${name} PRIVATE kds_qmltestsupport Qt6::QuickTest ${ARG_LIBS})
+    target_compile_definitions(${name} PRIVATE
+        QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}" KDS_QML_TEST_NAME="${name}")
+    add_test(NAME ${name} COMMAND ${name} -import ${CMAKE_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES
+        LABELS qml
+        TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_CONTROLS_STYLE=Basic;KDS_SOURCE_DIR=${CMAKE_SOURCE_DIR};KDS_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()

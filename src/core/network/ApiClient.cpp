@@ -1,0 +1,271 @@
+#include "core/network/ApiClient.h"
+
+#include "core/async/Scheduler.h"
+#include "core/logging/Log.h"
+#include "core/storage/ConnectionConfig.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+#include <QUuid>
+
+QByteArray ApiResponse::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+QString apiErrorKindName(ApiErrorKind kind)
+{
+    switch (kind) {
+    case ApiErrorKind::ConnectionTimeout: return QStringLiteral("connection timeout");
+    case ApiErrorKind::SendTimeout: return QStringLiteral("send timeout");
+    case ApiErrorKind::ReceiveTimeout: return QStringLiteral("receive timeout");
+    case ApiErrorKind::BadCertificate: return QStringLiteral("bad certificate");
+    case ApiErrorKind::BadResponse: return QStringLiteral("bad response");
+    case ApiErrorKind::Cancelled: return QStringLiteral("cancelled");
+    case ApiErrorKind::ConnectionError: return QStringLiteral("connection error");
+    case ApiErrorKind::Other: return QStringLiteral("other");
+    }
+    return QStringLiteral("other");
+}
+
+namespace {
+
+ApiErrorKind kindOf(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::TimeoutError:
+        return ApiErrorKind::ConnectionTimeout;
+    case QNetworkReply::SslHandshakeFailedError:
+        return ApiErrorKind::BadCertificate;
+    case QNetworkReply::OperationCanceledError:
+        return ApiErrorKind::Cancelled;
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return ApiErrorKind::ConnectionError;
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::InsecureRedirectError:
+    case QNetworkReply::TooManyRedirectsError:
+        return ApiErrorKind::BadResponse;
+    default:
+        return ApiErrorKind::Other;
+    }
+}
+
+QByteArray encodeQuery(const QueryParameters &query)
+{
+    QByteArray out;
+    for (const auto &[key, value] : query) {
+        if (!out.isEmpty())
+            out += '&';
+        out += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return out;
+}
+
+QJsonValue decodeBody(const QByteArray &raw)
+{
+    if (raw.trimmed().isEmpty())
+        return QJsonValue(QJsonValue::Null);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(raw, &error);
+    if (error.error != QJsonParseError::NoError)
+        return QJsonValue(QString::fromUtf8(raw));
+    if (doc.isObject())
+        return doc.object();
+    if (doc.isArray())
+        return doc.array();
+    return QJsonValue(QJsonValue::Null);
+}
+
+ApiResponse responseOf(QNetworkReply *reply, int status)
+{
+    ApiResponse response;
+    response.statusCode = status;
+    response.headers = reply->rawHeaderPairs();
+    response.rawBody = reply->readAll();
+    response.body = decodeBody(response.rawBody);
+    return response;
+}
+
+QString durationText(std::chrono::milliseconds ms)
+{
+    return QString::number(double(ms.count()) / 1000.0) + QStringLiteral(" s");
+}
+
+enum class Phase { Connecting, Sending, Receiving };
+
+struct PhaseLimit {
+    ApiErrorKind kind;
+    std::chrono::milliseconds limit;
+    QString what;
+};
+
+PhaseLimit phaseLimit(Phase phase, const ApiTimeouts &timeouts)
+{
+    switch (phase) {
+    case Phase::Connecting: return {ApiErrorKind::ConnectionTimeout, timeouts.connect, QStringLiteral("connecting")};
+    case Phase::Sending: return {ApiErrorKind::SendTimeout, timeouts.send, QStringLiteral("sending the request")};
+    case Phase::Receiving: break;
+    }
+    return {ApiErrorKind::ReceiveTimeout, timeouts.receive, QStringLiteral("receiving the answer")};
+}
+
+// One exchange in flight: its reply, its phase timer and its promise.
+struct Exchange {
+    Phase phase = Phase::Connecting;
+    QByteArray method;
+    QString path;
+    Completer<ApiResponse> completer;
+    QPointer<QNetworkReply> reply;
+    std::unique_ptr<TimerHandle> timer;
+    std::optional<ApiErrorKind> timedOut;
+    QString timeoutMessage;
+};
+
+} // namespace
+
+ApiClient::ApiClient(const ConnectionConfig &config, Scheduler &scheduler, ApiTimeouts timeouts,
+                     QString appVersion, QObject *parent)
+    : QObject(parent), m_config(config), m_scheduler(scheduler), m_timeouts(timeouts),
+      m_appVersion(std::move(appVersion)), m_baseUrl(config.baseUrl().value_or(QString())),
+      m_network(new QNetworkAccessManager(this))
+{
+    // Redirects are not followed: the server answers directly or not at all.
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+ApiClient::~ApiClient() = default;
+
+QByteArray ApiClient::joinUrl(const QString &baseUrl, const QString &path, const QueryParameters &query)
+{
+    QByteArray url = baseUrl.toUtf8();
+    if (url.endsWith('/') && path.startsWith(QLatin1Char('/')))
+        url.chop(1);
+    url += path.toUtf8();
+    if (!query.isEmpty())
+        url += '?' + encodeQuery(query);
+    return url;
+}
+
+QFuture<ApiResponse> ApiClient::get(const QString &path, const QueryParameters &query)
+{
+    return send(QByteArrayLiteral("GET"), path, query, std::nullopt, false);
+}
+
+QFuture<ApiResponse> ApiClient::mutate(const QByteArray &method, const QString &path,
+                                       const std::optional<QJsonValue> &data, const QueryParameters &query)
+{
+    return send(method, path, query, data, true);
+}
+
+QFuture<ApiResponse> ApiClient::send(const QByteArray &method, const QString &path, const QueryParameters &query,
+                                     const std::optional<QJsonValue> &data, bool idempotent)
+{
+    auto exchange = std::make_shared<Exchange>();
+    exchange->method = method;
+    exchange->path = path;
+    const QFuture<ApiResponse> future = exchange->completer.future();
+
+    auto fail = [exchange](ApiErrorKind kind, const QString &message, std::optional<ApiResponse> response = {}) {
+        qCWarning(lcApi).noquote() << QStringLiteral("✗ ") + QString::fromLatin1(exchange->method) + QLatin1Char(' ')
+                + exchange->path + QStringLiteral(": ") + message;
+        exchange->completer.fail(ApiError(kind, message, exchange->method, exchange->path, std::move(response)));
+    };
+
+    const QUrl url = QUrl::fromEncoded(joinUrl(m_baseUrl, path, query));
+    if (m_baseUrl.isEmpty() || !url.isValid() || url.host().isEmpty()) {
+        fail(ApiErrorKind::ConnectionError, QStringLiteral("no server address is configured"));
+        return future;
+    }
+
+    QNetworkRequest request(url);
+    request.setRawHeader("X-App-Type", "KDS");
+    if (!m_appVersion.isEmpty())
+        request.setRawHeader("X-App-Version", m_appVersion.toUtf8());
+    request.setRawHeader("X-Device-Id", m_config.kdsDeviceId().toUtf8());
+    if (const auto branch = m_config.branchId())
+        request.setRawHeader("X-Branch-Id", branch->toUtf8());
+    if (idempotent)
+        request.setRawHeader("Idempotency-Key", QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8());
+    request.setRawHeader("Accept", "application/json");
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+
+    QByteArray body;
+    if (data) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        body = data->isArray() ? QJsonDocument(data->toArray()).toJson(QJsonDocument::Compact)
+                               : QJsonDocument(data->toObject()).toJson(QJsonDocument::Compact);
+    }
+
+    qCDebug(lcApi).noquote() << QStringLiteral("→ ") + QString::fromLatin1(method) + QLatin1Char(' ') + path;
+
+    QNetworkReply *reply = method == "GET" ? m_network->get(request)
+                                            : m_network->sendCustomRequest(request, method, body);
+    exchange->reply = reply;
+
+    // Timeouts by phase: connecting until the first byte goes out, sending
+    // until the request is complete, then waiting for the answer.
+    auto startPhase = [this, exchange](Phase phase) {
+        exchange->phase = phase;
+        const auto [kind, limit, what] = phaseLimit(phase, m_timeouts);
+        exchange->timer = m_scheduler.startOneShot(limit, [exchange, kind, limit, what] {
+            if (!exchange->reply)
+                return;
+            exchange->timedOut = kind;
+            exchange->timeoutMessage = what + QStringLiteral(" took longer than ") + durationText(limit);
+            exchange->reply->abort();
+        });
+    };
+    startPhase(Phase::Connecting);
+    connect(reply, &QNetworkReply::uploadProgress, reply, [exchange, startPhase](qint64 sent, qint64) {
+        if (sent > 0 && exchange->phase == Phase::Connecting)
+            startPhase(Phase::Sending);
+    });
+    connect(reply, &QNetworkReply::requestSent, reply, [exchange, startPhase] {
+        if (exchange->phase != Phase::Receiving)
+            startPhase(Phase::Receiving);
+    });
+    connect(reply, &QNetworkReply::finished, this, [reply, exchange, fail] {
+        reply->deleteLater();
+        exchange->timer.reset();
+        const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (exchange->timedOut) {
+            fail(*exchange->timedOut, exchange->timeoutMessage);
+            return;
+        }
+        if (statusAttr.isValid()) {
+            const int status = statusAttr.toInt();
+            ApiResponse response = responseOf(reply, status);
+            if (status < 500) {
+                qCDebug(lcApi).noquote() << QStringLiteral("← ") + QString::number(status) + QLatin1Char(' ')
+                        + exchange->path;
+                exchange->completer.complete(std::move(response));
+                return;
+            }
+            fail(ApiErrorKind::BadResponse,
+                 QStringLiteral("the server answered with status ") + QString::number(status), std::move(response));
+            return;
+        }
+        fail(kindOf(reply->error()), reply->errorString());
+    });
+    return future;
+}

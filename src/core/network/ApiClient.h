@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/async/Futures.h"
+
+#include <QByteArray>
+#include <QFuture>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+class ConnectionConfig;
+class QNetworkAccessManager;
+class Scheduler;
+
+using QueryParameters = QList<QPair<QString, QString>>;
+
+struct ApiResponse {
+    int statusCode = 0;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // The decoded JSON body; the raw text as a string when it is not JSON;
+    // null when the body is empty.
+    QJsonValue body;
+    QByteArray rawBody;
+
+    QByteArray header(const QByteArray &name) const;
+};
+
+enum class ApiErrorKind {
+    ConnectionTimeout,
+    SendTimeout,
+    ReceiveTimeout,
+    BadCertificate,
+    BadResponse,
+    Cancelled,
+    ConnectionError,
+    Other,
+};
+
+QString apiErrorKindName(ApiErrorKind kind);
+
+// An exchange that could not complete, or a status of 500 or more.
+class ApiError : public KdsException {
+public:
+    ApiError(ApiErrorKind kind, const QString &message, QByteArray method, QString path,
+             std::optional<ApiResponse> response = std::nullopt)
+        : KdsException(message), m_kind(kind), m_method(std::move(method)), m_path(std::move(path)),
+          m_response(std::move(response))
+    {
+    }
+    KDS_EXCEPTION(ApiError)
+
+    ApiErrorKind kind() const { return m_kind; }
+    const QByteArray &method() const { return m_method; }
+    const QString &path() const { return m_path; }
+    const std::optional<ApiResponse> &response() const { return m_response; }
+
+private:
+    ApiErrorKind m_kind;
+    QByteArray m_method;
+    QString m_path;
+    std::optional<ApiResponse> m_response;
+};
+
+struct ApiTimeouts {
+    std::chrono::milliseconds connect{10'000};
+    std::chrono::milliseconds send{15'000};
+    std::chrono::milliseconds receive{30'000};
+};
+
+// The one way to call the POS server: identity headers on every request, an
+// idempotency key on every change, fixed timeouts, no retries. Statuses below
+// 500 are answers for the caller to judge; the rest fail with ApiError.
+class ApiClient : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kAppVersion = QStringLiteral(KDS_APP_VERSION);
+
+    ApiClient(const ConnectionConfig &config, Scheduler &scheduler, ApiTimeouts timeouts = {},
+              QString appVersion = kAppVersion, QObject *parent = nullptr);
+    ~ApiClient() override;
+
+    QFuture<ApiResponse> get(const QString &path, const QueryParameters &query = {});
+    QFuture<ApiResponse> mutate(const QByteArray &method, const QString &path,
+                                const std::optional<QJsonValue> &data = std::nullopt,
+                                const QueryParameters &query = {});
+
+    QString baseUrl() const { return m_baseUrl; }
+    // Base URL and path joined without a doubled slash, query encoded after "?".
+    static QByteArray joinUrl(const QString &baseUrl, const QString &path, const QueryParameters &query);
+
+private:
+    QFuture<ApiResponse> send(const QByteArray &method, const QString &path, const QueryParameters &query,
+                              const std::optional<QJsonValue> &data, bool idempotent);
+
+    const ConnectionConfig &m_config;
+    Scheduler &m_scheduler;
+    ApiTimeouts m_timeouts;
+    QString m_appVersion;
+    QString m_baseUrl;
+    QNetworkAccessManager *m_network;
+};

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/async/Futures.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <memory>
+#include <optional>
+
+class StorageFailure : public KdsException {
+public:
+    using KdsException::KdsException;
+    KDS_EXCEPTION(StorageFailure)
+};
+
+// The key-value preference store: one JSON object in one file. Reads come from
+// memory; each write changes memory at once and is persisted on a background
+// thread. The returned future completes when the change is on disk, or fails
+// with StorageFailure when it cannot be written.
+class PreferenceStore : public QObject {
+    Q_OBJECT
+public:
+    // Loads the file at once. A file that cannot be read or parsed is moved
+    // aside (renamed with a timestamp), logged, and the store starts empty.
+    static std::unique_ptr<PreferenceStore> open(const QString &filePath);
+    // "<per-user config folder>/tarlon-kds/preferences.json"; follows XDG_CONFIG_HOME.
+    static QString defaultFilePath();
+
+    ~PreferenceStore() override;
+
+    QString filePath() const { return m_filePath; }
+    // Where a corrupt file was moved at open, if it was.
+    QString movedAsidePath() const { return m_movedAside; }
+
+    bool containsKey(const QString &key) const { return m_values.contains(key); }
+    QStringList keys() const { return m_values.keys(); }
+    // A value stored with another type reads as absent.
+    std::optional<QString> getString(const QString &key) const;
+    std::optional<bool> getBool(const QString &key) const;
+    std::optional<int> getInt(const QString &key) const;
+    std::optional<QStringList> getStringList(const QString &key) const;
+
+    QFuture<void> setString(const QString &key, const QString &value);
+    QFuture<void> setBool(const QString &key, bool value);
+    QFuture<void> setInt(const QString &key, int value);
+    QFuture<void> setStringList(const QString &key, const QStringList &value);
+    QFuture<void> remove(const QString &key);
+    // Completes when everything written so far is on disk.
+    QFuture<void> flush();
+
+private:
+    explicit PreferenceStore(QString filePath);
+    void load();
+    QFuture<void> store(const QString &key, const QJsonValue &value);
+    QFuture<void> persist();
+    void startWrite();
+    void finishWrite(quint64 version, const QString &error);
+
+    struct Waiter {
+        quint64 version;
+        Completer<void> completer;
+    };
+
+    QString m_filePath;
+    QString m_movedAside;
+    QJsonObject m_values;
+    quint64 m_version = 0;
+    quint64 m_written = 0;
+    bool m_writing = false;
+    QList<Waiter> m_waiters;
+    QThreadPool m_writer;
+};

@@ -1,0 +1,17 @@
+#include "QmlTestEnvironment.h"
+
+#include "core/providers/CoreProviders.h"
+
+QmlTestEnvironment::QmlTestEnvironment()
+    : m_store(PreferenceStore::open(m_dir.filePath(QStringLiteral("preferences.json")))),
+      m_container(std::make_unique<AppContainer>())
+{
+    m_container->overrideWith(preferenceStoreProvider, borrowHolder(*m_store));
+}
+
+QmlTestEnvironment::~QmlTestEnvironment() = default;
+
+void QmlTestEnvironment::qmlEngineAvailable(QQmlEngine *engine)
+{
+    AppContainer::attach(engine, m_container.get());
+}
