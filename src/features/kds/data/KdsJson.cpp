@@ -294,3 +294,33 @@ QList<QJsonObject> Reader::objects(const QString &key) const
 }
 
 } // namespace KdsJson
+
+namespace KdsJson {
+
+std::optional<QString> serverMessage(const QJsonValue &body)
+{
+    if (!body.isObject())
+        return std::nullopt;
+    const QJsonObject object = body.toObject();
+    for (const auto *key : {"detail", "message", "error"}) {
+        const QJsonValue v = object.value(QLatin1String(key));
+        if (v.isNull() || v.isUndefined())
+            continue;
+        if (v.isString())
+            return v.toString();
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> serverCode(const QJsonValue &body, bool nonEmpty)
+{
+    if (!body.isObject())
+        return std::nullopt;
+    const QJsonValue v = body.toObject().value(QLatin1String("code"));
+    if (!v.isString() || (nonEmpty && v.toString().isEmpty()))
+        return std::nullopt;
+    return v.toString();
+}
+
+} // namespace KdsJson

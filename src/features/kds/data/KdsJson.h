@@ -110,3 +110,14 @@ private:
 };
 
 } // namespace KdsJson
+
+namespace KdsJson {
+
+// The server's own message in an error body: "detail", else "message", else
+// "error" (the first that is neither absent nor null), kept only when it is a
+// text. A non-text "detail" therefore hides the others.
+std::optional<QString> serverMessage(const QJsonValue &body);
+// The body's "code" when it is a text (and, when nonEmpty, not empty).
+std::optional<QString> serverCode(const QJsonValue &body, bool nonEmpty);
+
+} // namespace KdsJson

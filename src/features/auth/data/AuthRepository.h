@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/providers/AppContainer.h"
+#include "features/auth/data/AuthFailure.h"
+#include "features/auth/data/KdsEmployeeDto.h"
+
+#include <QFuture>
+#include <QString>
+
+#include <optional>
+
+class ApiClient;
+class SessionStorage;
+
+// Signs a cook in by PIN. Only kitchen staff are accepted; on success the
+// cook is recorded in the session store before the future completes.
+class AuthRepository {
+public:
+    AuthRepository(ApiClient &client, SessionStorage &session) : m_client(client), m_session(session) {}
+
+    // Fails with AuthFailure; a malformed answer with KdsTypeError; a failed
+    // session write with its own error. The PIN is never logged.
+    QFuture<KdsEmployeeDto> verifyPin(const QString &pin, const std::optional<QString> &employeeId = std::nullopt);
+
+    static inline const QString kEmptyPin = QStringLiteral("PIN bo'sh bo'lishi mumkin emas");
+    static inline const QString kNotACook = QStringLiteral("Bu xodim oshpaz emas — KDS faqat oshpazlar uchun.");
+    static inline const QString kNoUser = QStringLiteral("Server javobida user obyekti yo'q");
+    static inline const QString kNotConfirmed = QStringLiteral("PIN tasdiqlanmadi");
+    static inline const QString kNotAnswering = QStringLiteral("Server javob bermayapti. Tarmoq aloqasini tekshiring.");
+    static inline const QString kCannotConnect =
+        QStringLiteral("LAN server bilan ulanib bo'lmadi. IP manzilni va server holatini tekshiring.");
+    static inline const QString kBadCertificate = QStringLiteral("Server sertifikati noto'g'ri.");
+    static inline const QString kCancelled = QStringLiteral("So'rov bekor qilindi.");
+    static inline const QString kNetworkError = QStringLiteral("Tarmoq xatoligi yuz berdi.");
+
+private:
+    ApiClient &m_client;
+    SessionStorage &m_session;
+};
+
+extern const Provider<AuthRepository> authRepositoryProvider;
