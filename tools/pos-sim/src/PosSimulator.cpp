@@ -1,0 +1,660 @@
+#include "PosSimulator.h"
+
+#include "SimDnsSd.h"
+#include "SimGenerator.h"
+#include "SimLog.h"
+
+#include <QFile>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+#include <QWebSocket>
+
+Q_LOGGING_CATEGORY(lcPosSim, "pos_sim", QtInfoMsg)
+
+namespace {
+
+constexpr int kIdempotencyMemory = 2000;
+
+QString methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get: return QStringLiteral("GET");
+    case QHttpServerRequest::Method::Post: return QStringLiteral("POST");
+    case QHttpServerRequest::Method::Patch: return QStringLiteral("PATCH");
+    case QHttpServerRequest::Method::Put: return QStringLiteral("PUT");
+    case QHttpServerRequest::Method::Delete: return QStringLiteral("DELETE");
+    case QHttpServerRequest::Method::Head: return QStringLiteral("HEAD");
+    case QHttpServerRequest::Method::Options: return QStringLiteral("OPTIONS");
+    default: return QStringLiteral("OTHER");
+    }
+}
+
+// Path segments, each percent-decoded on its own so an encoded "/" stays inside its id.
+QStringList segmentsOf(const QUrl &url)
+{
+    QStringList result;
+    const QByteArray path = url.path(QUrl::FullyEncoded).toUtf8();
+    for (const QByteArray &part : path.split('/'))
+        if (!part.isEmpty())
+            result.append(QUrl::fromPercentEncoding(part));
+    return result;
+}
+
+QStringList groupIdsOf(const QUrlQuery &query)
+{
+    QStringList ids;
+    for (const QString &id : query.queryItemValue(QStringLiteral("groupId"), QUrl::FullyDecoded).split(QLatin1Char(',')))
+        if (!id.trimmed().isEmpty())
+            ids.append(id.trimmed());
+    return ids;
+}
+
+SimReply notFound()
+{
+    return SimReply::error(404, QStringLiteral("Not found"), QStringLiteral("not_found"));
+}
+
+SimReply methodNotAllowed()
+{
+    return SimReply::error(405, QStringLiteral("Method not allowed"), QStringLiteral("method_not_allowed"));
+}
+
+bool isChanging(const QString &method)
+{
+    return method == QLatin1String("POST") || method == QLatin1String("PATCH") || method == QLatin1String("PUT")
+        || method == QLatin1String("DELETE");
+}
+
+} // namespace
+
+PosSimulator::PosSimulator(PosSimulatorOptions options, Scheduler &scheduler, QObject *parent)
+    : QObject(parent),
+      m_options(std::move(options)),
+      m_scheduler(scheduler),
+      m_kitchen(std::make_unique<SimKitchen>(scheduler)),
+      m_faultRandom(m_options.seed)
+{
+    connect(m_kitchen.get(), &SimKitchen::changed, this, &PosSimulator::broadcast);
+}
+
+PosSimulator::~PosSimulator()
+{
+    m_generator.reset();
+    m_dnsSd.reset();
+    for (const Socket &s : std::as_const(m_sockets)) {
+        s.socket->disconnect(this);
+        s.socket->abort();
+        delete s.socket;
+    }
+    m_sockets.clear();
+}
+
+bool PosSimulator::start(QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        qCWarning(lcPosSim).noquote() << why;
+        return false;
+    };
+    QByteArray fixture;
+    if (m_options.fixturePath.isEmpty()) {
+        fixture = simBuiltInFixture();
+    } else {
+        QFile file(m_options.fixturePath);
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("Cannot read fixture %1: %2").arg(m_options.fixturePath, file.errorString()));
+        fixture = file.readAll();
+    }
+    QString fixtureError;
+    if (!m_kitchen->loadFixture(fixture, &fixtureError))
+        return fail(QStringLiteral("Bad fixture: ") + fixtureError);
+    m_kitchen->reset();
+
+    m_http = std::make_unique<QHttpServer>();
+    // The upgrade is handed over only when a route matches /ws; the route itself
+    // answers plain requests and stays silent for upgrades.
+    m_http->route(QStringLiteral("/ws"), [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        if (request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0)
+            return;
+        handle(request, std::move(responder));
+    });
+    m_http->setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+        handle(request, std::move(responder));
+    });
+    connect(m_http.get(), &QAbstractHttpServer::newWebSocketConnection, this, &PosSimulator::acceptWebSockets);
+
+    m_tcp = new QTcpServer(m_http.get());
+    if (!m_tcp->listen(m_options.address, m_options.port))
+        return fail(QStringLiteral("Cannot listen on %1:%2: %3")
+                        .arg(m_options.address.toString()).arg(m_options.port).arg(m_tcp->errorString()));
+    m_port = m_tcp->serverPort();
+    m_http->bind(m_tcp);
+
+    m_generator = std::make_unique<SimGenerator>(*m_kitchen, m_scheduler, m_options.seed);
+    if (m_options.generator)
+        m_generator->start(m_options.rushRate);
+    if (m_options.advertise) {
+        m_dnsSd = std::make_unique<SimDnsSd>();
+        m_dnsSd->publish(m_port, m_options.branchId);
+    }
+    return true;
+}
+
+QString PosSimulator::baseUrl() const
+{
+    QHostAddress host = m_options.address;
+    if (host == QHostAddress::Any || host == QHostAddress::AnyIPv4 || host.isNull())
+        host = QHostAddress::LocalHost;
+    const QString text = host.protocol() == QAbstractSocket::IPv6Protocol
+        ? QLatin1Char('[') + host.toString() + QLatin1Char(']') : host.toString();
+    return QStringLiteral("http://%1:%2").arg(text).arg(m_port);
+}
+
+QString PosSimulator::webSocketUrl() const
+{
+    QString url = baseUrl();
+    url.replace(0, 4, QStringLiteral("ws"));
+    return url + QStringLiteral("/ws");
+}
+
+// ---------------------------------------------------------------- HTTP
+
+void PosSimulator::keep(std::unique_ptr<TimerHandle> timer)
+{
+    // Fired handles are dropped here, never from inside their own callback.
+    std::erase_if(m_pending, [](const std::unique_ptr<TimerHandle> &t) { return !t || !t->isActive(); });
+    m_pending.push_back(std::move(timer));
+}
+
+void PosSimulator::handle(const QHttpServerRequest &request, QHttpServerResponder &&responder)
+{
+    const QString method = methodName(request.method());
+    const QUrl url = request.url();
+    const QString target = url.path(QUrl::FullyEncoded)
+        + (url.hasQuery() ? QLatin1Char('?') + url.query(QUrl::FullyEncoded) : QString());
+    ++m_requestCount;
+    m_lastHeaders = request.headers();
+    m_lastMethod = method;
+    m_lastTarget = target;
+    m_lastBody = request.body();
+
+    const QStringList segments = segmentsOf(url);
+    const bool admin = segments.value(0) == QLatin1String("sim");
+    QJsonValue body;
+    bool badJson = false;
+    if (!request.body().trimmed().isEmpty()) {
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(request.body(), &parseError);
+        if (parseError.error != QJsonParseError::NoError)
+            badJson = true;
+        else
+            body = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+    }
+
+    SimReply reply;
+    bool malformed = false;
+    const QByteArray key = request.value("idempotency-key");
+    const QString requestKey = method + QLatin1Char(' ') + url.path(QUrl::FullyEncoded);
+    if (!admin && m_errorRate > 0 && int(m_faultRandom.bounded(100)) < m_errorRate) {
+        reply = SimReply::error(500, QStringLiteral("Simulated server error"), QStringLiteral("simulated"));
+    } else if (!admin && m_malformed) {
+        malformed = true;
+    } else if (badJson) {
+        reply = SimReply::error(400, QStringLiteral("Request body is not valid JSON"), QStringLiteral("bad_json"));
+    } else if (!admin && isChanging(method) && !key.isEmpty() && m_idempotency.contains(QString::fromLatin1(key))) {
+        const Cached &cached = m_idempotency[QString::fromLatin1(key)];
+        reply = cached.request == requestKey
+            ? cached.reply
+            : SimReply::error(422, QStringLiteral("Idempotency-Key was already used for another request"),
+                              QStringLiteral("idempotency_key_reused"));
+    } else {
+        bool isAdmin = false;
+        reply = route(method, segments, request, body, &isAdmin);
+        if (!admin && isChanging(method) && !key.isEmpty()) {
+            m_idempotency.insert(QString::fromLatin1(key), Cached{requestKey, reply});
+            m_idempotencyOrder.append(QString::fromLatin1(key));
+            while (m_idempotencyOrder.size() > kIdempotencyMemory)
+                m_idempotency.remove(m_idempotencyOrder.takeFirst());
+        }
+    }
+
+    const int status = malformed ? 200 : reply.status;
+    // One line per request; bodies (which may hold a PIN) are never logged.
+    QString line = method + QLatin1Char(' ') + target + QStringLiteral(" → ") + QString::number(status);
+    if (malformed)
+        line += QStringLiteral(" (malformed)");
+    if (m_delayMs > 0 && !admin)
+        line += QStringLiteral(" (delayed %1 ms)").arg(m_delayMs);
+    qCInfo(lcPosSim).noquote() << line;
+    Q_EMIT requestHandled(method, target, status);
+
+    if (m_delayMs > 0 && !admin) {
+        auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
+        QPointer<QTcpSocket> socket = held->socket();
+        keep(m_scheduler.startOneShot(std::chrono::milliseconds(m_delayMs), [this, held, socket, reply, malformed] {
+            if (socket && socket->state() == QAbstractSocket::ConnectedState)
+                write(*held, reply, malformed);
+        }));
+        return;
+    }
+    write(responder, reply, malformed);
+}
+
+void PosSimulator::write(QHttpServerResponder &responder, const SimReply &reply, bool malformed)
+{
+    using Status = QHttpServerResponder::StatusCode;
+    if (malformed) {
+        responder.write(QByteArray("{\"orders\": [{\"id\": \"broken"), "application/json", Status::Ok);
+        return;
+    }
+    if (!reply.raw.isNull()) {
+        responder.write(reply.raw, reply.contentType.isEmpty() ? QByteArray("application/octet-stream") : reply.contentType,
+                        Status(reply.status));
+        return;
+    }
+    QByteArray bytes;
+    if (reply.body.isObject())
+        bytes = QJsonDocument(reply.body.toObject()).toJson(QJsonDocument::Compact);
+    else if (reply.body.isArray())
+        bytes = QJsonDocument(reply.body.toArray()).toJson(QJsonDocument::Compact);
+    else
+        bytes = "null";
+    responder.write(bytes, "application/json", Status(reply.status));
+}
+
+SimReply PosSimulator::route(const QString &method, const QStringList &segments, const QHttpServerRequest &request,
+                             const QJsonValue &body, bool *isAdmin)
+{
+    const QString first = segments.value(0);
+    if (first == QLatin1String("health") && segments.size() == 1) {
+        if (method != QLatin1String("GET") && method != QLatin1String("HEAD"))
+            return methodNotAllowed();
+        return SimReply::json(QJsonObject{{QStringLiteral("status"), QStringLiteral("ok")},
+                                          {QStringLiteral("branchId"), m_options.branchId}});
+    }
+    if (first == QLatin1String("ws") && segments.size() == 1)
+        return SimReply::error(426, QStringLiteral("WebSocket upgrade required"), QStringLiteral("upgrade_required"));
+    if (first == QLatin1String("media") && segments.size() == 3 && segments.at(1) == QLatin1String("products")
+        && segments.at(2).endsWith(QLatin1String(".svg"))) {
+        if (method != QLatin1String("GET"))
+            return methodNotAllowed();
+        return m_kitchen->productImage(segments.at(2).chopped(4));
+    }
+    if (first == QLatin1String("sim")) {
+        *isAdmin = true;
+        return routeAdmin(method, segments.mid(1), body);
+    }
+    if (segments.size() >= 3 && first == QLatin1String("api") && segments.at(1) == QLatin1String("v1")
+        && segments.at(2) == QLatin1String("kds"))
+        return routeApi(method, segments.mid(3), request, body);
+    return notFound();
+}
+
+SimReply PosSimulator::routeApi(const QString &method, const QStringList &s, const QHttpServerRequest &request,
+                                const QJsonValue &body)
+{
+    const QUrlQuery query(request.url());
+    const QStringList groupIds = groupIdsOf(query);
+    const bool get = method == QLatin1String("GET");
+    const bool patch = method == QLatin1String("PATCH");
+    const QString head = s.value(0);
+
+    if (head == QLatin1String("orders")) {
+        if (s.size() == 1)
+            return get ? m_kitchen->feed(groupIds) : methodNotAllowed();
+        if (s.size() == 2 && s.at(1) == QLatin1String("bulk-status"))
+            return patch ? m_kitchen->bulkStatus(groupIds, body) : methodNotAllowed();
+        if (s.size() == 5 && s.at(2) == QLatin1String("items") && s.at(4) == QLatin1String("status"))
+            return patch ? m_kitchen->updateItemStatus(s.at(1), s.at(3), body) : methodNotAllowed();
+        if (s.size() == 3) {
+            const QString action = s.at(2);
+            if (action == QLatin1String("bump"))
+                return patch ? m_kitchen->bump(s.at(1), groupIds) : methodNotAllowed();
+            if (action == QLatin1String("served"))
+                return patch ? m_kitchen->served(s.at(1)) : methodNotAllowed();
+            if (action == QLatin1String("recall"))
+                return patch ? m_kitchen->recall(s.at(1), groupIds,
+                                                 query.queryItemValue(QStringLiteral("targetStatus"), QUrl::FullyDecoded))
+                             : methodNotAllowed();
+            if (action == QLatin1String("ack-stop"))
+                return patch ? m_kitchen->ackStop(s.at(1)) : methodNotAllowed();
+        }
+        return notFound();
+    }
+    if (head == QLatin1String("groups") && s.size() == 1)
+        return get ? m_kitchen->groups() : methodNotAllowed();
+    if (head == QLatin1String("employees")) {
+        if (s.size() == 1)
+            return get ? m_kitchen->employees() : methodNotAllowed();
+        if (s.size() == 2 && s.at(1) == QLatin1String("verify-pin"))
+            return method == QLatin1String("POST") ? m_kitchen->verifyPin(body) : methodNotAllowed();
+        return notFound();
+    }
+    if (head == QLatin1String("products") && s.size() == 2) {
+        if (!get)
+            return methodNotAllowed();
+        // Photo addresses follow the host the client used, so they work from another machine.
+        const QByteArray host = request.value("host");
+        const QString base = host.isEmpty() ? baseUrl() : QStringLiteral("http://") + QString::fromLatin1(host);
+        return m_kitchen->product(s.at(1), base);
+    }
+    if (head == QLatin1String("cancellations") && s.size() == 3 && s.at(2) == QLatin1String("ack"))
+        return patch ? m_kitchen->ackCancellation(s.at(1), body) : methodNotAllowed();
+    return notFound();
+}
+
+SimReply PosSimulator::routeAdmin(const QString &method, const QStringList &s, const QJsonValue &body)
+{
+    const bool post = method == QLatin1String("POST");
+    const QJsonObject b = body.toObject();
+    const QString head = s.value(0);
+    auto ok = [](QJsonObject extra = {}) {
+        extra.insert(QStringLiteral("ok"), true);
+        return SimReply::json(extra);
+    };
+    if (head == QLatin1String("orders")) {
+        if (s.size() == 1) {
+            if (method == QLatin1String("GET"))
+                return SimReply::json(m_kitchen->ordersJson());
+            return post ? m_kitchen->addOrder(b) : methodNotAllowed();
+        }
+        if (s.size() == 3 && post) {
+            const QString id = s.at(1);
+            const QString action = s.at(2);
+            const QString reason = b.value(QLatin1String("reason")).toString();
+            if (action == QLatin1String("items"))
+                return m_kitchen->addLine(id, b);
+            if (action == QLatin1String("stop"))
+                return m_kitchen->stopOrder(id, reason);
+            if (action == QLatin1String("cancel"))
+                return m_kitchen->cancel(id, b.value(QLatin1String("itemId")).toString(),
+                                         b.value(QLatin1String("quantity")).toInt(0), reason);
+            if (action == QLatin1String("freeze"))
+                return m_kitchen->setFrozen(id, b.value(QLatin1String("frozen")).toBool(true));
+            if (action == QLatin1String("pay"))
+                return m_kitchen->setPaid(id, b.value(QLatin1String("paid")).toBool(true));
+        }
+        return s.size() == 3 ? methodNotAllowed() : notFound();
+    }
+    if (head == QLatin1String("reset") && s.size() == 1) {
+        if (!post)
+            return methodNotAllowed();
+        reset();
+        return ok();
+    }
+    if (head == QLatin1String("generator") && s.size() <= 2) {
+        if (!post)
+            return methodNotAllowed();
+        if (s.value(1) == QLatin1String("tick")) {
+            generateOnce();
+            return ok();
+        }
+        setGenerator(b.value(QLatin1String("enabled")).toBool(true), b.value(QLatin1String("rushRate")).toDouble(0));
+        return ok();
+    }
+    if (head == QLatin1String("faults")) {
+        if (s.size() == 1) {
+            if (method == QLatin1String("GET"))
+                return SimReply::json(faults());
+            if (!post)
+                return methodNotAllowed();
+            if (b.contains(QLatin1String("delayMs")))
+                setResponseDelay(b.value(QLatin1String("delayMs")).toInt());
+            if (b.contains(QLatin1String("errorRatePercent")))
+                setErrorRate(b.value(QLatin1String("errorRatePercent")).toInt());
+            if (b.contains(QLatin1String("malformedJson")))
+                setMalformedJson(b.value(QLatin1String("malformedJson")).toBool());
+            if (b.contains(QLatin1String("silentPings")))
+                setSilentPings(b.value(QLatin1String("silentPings")).toBool());
+            return SimReply::json(faults());
+        }
+        if (s.size() == 2 && post) {
+            if (s.at(1) == QLatin1String("close-websockets")) {
+                // After this answer is on its way.
+                QMetaObject::invokeMethod(this, &PosSimulator::closeAllWebSockets, Qt::QueuedConnection);
+                return ok();
+            }
+            if (s.at(1) == QLatin1String("refuse")) {
+                const int seconds = b.value(QLatin1String("seconds")).toInt(0);
+                if (seconds <= 0)
+                    return SimReply::error(400, QStringLiteral("\"seconds\" must be above 0"), QStringLiteral("bad_request"));
+                QMetaObject::invokeMethod(this, [this, seconds] { refuseConnections(seconds); }, Qt::QueuedConnection);
+                return ok();
+            }
+            if (s.at(1) == QLatin1String("clear")) {
+                clearFaults();
+                return SimReply::json(faults());
+            }
+        }
+        return notFound();
+    }
+    return notFound();
+}
+
+// ---------------------------------------------------------------- live channel
+
+void PosSimulator::acceptWebSockets()
+{
+    while (m_http && m_http->hasPendingWebSocketConnections()) {
+        QWebSocket *socket = m_http->nextPendingWebSocketConnection().release();
+        const QUrl url = socket->requestUrl();
+        const QUrlQuery query(url);
+        if (m_refusing || url.path() != QLatin1String("/ws")) {
+            socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+            socket->deleteLater();
+            continue;
+        }
+        Socket entry{socket, query.queryItemValue(QStringLiteral("deviceId"), QUrl::FullyDecoded),
+                     query.queryItemValue(QStringLiteral("role"), QUrl::FullyDecoded)};
+        m_sockets.append(entry);
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, socket](const QString &text) { onWebSocketText(socket, text); });
+        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
+            const qsizetype index = std::find_if(m_sockets.begin(), m_sockets.end(),
+                                                 [&](const Socket &s) { return s.socket == socket; }) - m_sockets.begin();
+            if (index < m_sockets.size()) {
+                const QString deviceId = m_sockets.at(index).deviceId;
+                m_sockets.removeAt(index);
+                qCInfo(lcPosSim).noquote() << "WS closed" << deviceId;
+                Q_EMIT webSocketDisconnected(deviceId);
+            }
+            socket->deleteLater();
+        });
+        qCInfo(lcPosSim).noquote() << "WS open deviceId=" + entry.deviceId << "role=" + entry.role;
+        Q_EMIT webSocketConnected(entry.deviceId, entry.role);
+    }
+}
+
+void PosSimulator::onWebSocketText(QWebSocket *socket, const QString &text)
+{
+    // Anything but a ping object is ignored, malformed text included.
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isObject() || doc.object().value(QLatin1String("type")).toString() != QLatin1String("ping"))
+        return;
+    if (m_silentPings)
+        return;
+    socket->sendTextMessage(QStringLiteral("{\"type\":\"pong\"}"));
+}
+
+void PosSimulator::broadcast(const QString &type, const QJsonObject &payload)
+{
+    const QString message = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("type"), type}, {QStringLiteral("payload"), payload}})
+            .toJson(QJsonDocument::Compact));
+    for (const Socket &s : std::as_const(m_sockets))
+        s.socket->sendTextMessage(message);
+    Q_EMIT eventPushed(type);
+}
+
+QStringList PosSimulator::webSocketDeviceIds() const
+{
+    QStringList ids;
+    for (const Socket &s : m_sockets)
+        ids.append(s.deviceId);
+    return ids;
+}
+
+// ---------------------------------------------------------------- in-process API
+
+namespace {
+
+QJsonObject orderOf(const SimReply &reply, QString *error)
+{
+    if (reply.status >= 300) {
+        if (error)
+            *error = reply.body.toObject().value(QLatin1String("detail")).toString();
+        return {};
+    }
+    const QJsonObject body = reply.body.toObject();
+    return body.contains(QLatin1String("order")) ? body.value(QLatin1String("order")).toObject() : body;
+}
+
+} // namespace
+
+QJsonObject PosSimulator::addOrder(const QJsonObject &spec, QString *error)
+{
+    return orderOf(m_kitchen->addOrder(spec), error);
+}
+
+QJsonObject PosSimulator::addLine(const QString &orderId, const QJsonObject &spec, QString *error)
+{
+    return orderOf(m_kitchen->addLine(orderId, spec), error);
+}
+
+QJsonObject PosSimulator::stopOrder(const QString &orderId, const QString &reason, QString *error)
+{
+    return orderOf(m_kitchen->stopOrder(orderId, reason), error);
+}
+
+QJsonObject PosSimulator::cancelOrder(const QString &orderId, const QString &reason, QString *error)
+{
+    return orderOf(m_kitchen->cancel(orderId, {}, 0, reason), error);
+}
+
+QString PosSimulator::cancelLine(const QString &orderId, const QString &itemId, int quantity, const QString &reason,
+                                 QString *error)
+{
+    if (itemId.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no line given");
+        return {};
+    }
+    const SimReply reply = m_kitchen->cancel(orderId, itemId, quantity, reason);
+    if (orderOf(reply, error).isEmpty())
+        return {};
+    return reply.body.toObject().value(QLatin1String("cancellationIds")).toArray().first().toString();
+}
+
+QJsonObject PosSimulator::freezeOrder(const QString &orderId, bool frozen, QString *error)
+{
+    return orderOf(m_kitchen->setFrozen(orderId, frozen), error);
+}
+
+QJsonObject PosSimulator::payOrder(const QString &orderId, bool paid, QString *error)
+{
+    return orderOf(m_kitchen->setPaid(orderId, paid), error);
+}
+
+void PosSimulator::reset()
+{
+    m_idempotency.clear();
+    m_idempotencyOrder.clear();
+    m_kitchen->reset();
+}
+
+void PosSimulator::generateOnce()
+{
+    if (m_generator)
+        m_generator->step();
+}
+
+void PosSimulator::setGenerator(bool enabled, double rushRate)
+{
+    if (!m_generator)
+        return;
+    if (enabled)
+        m_generator->start(rushRate);
+    else
+        m_generator->stop();
+}
+
+QJsonObject PosSimulator::orderJson(const QString &orderId) const
+{
+    const SimOrder *o = m_kitchen->order(orderId);
+    return o ? m_kitchen->orderJson(*o) : QJsonObject();
+}
+
+QByteArray PosSimulator::lastRequestHeader(const QByteArray &name) const
+{
+    for (const auto &[key, value] : m_lastHeaders)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+// ---------------------------------------------------------------- faults
+
+void PosSimulator::setResponseDelay(int ms) { m_delayMs = std::max(0, ms); }
+void PosSimulator::setErrorRate(int percent) { m_errorRate = std::clamp(percent, 0, 100); }
+void PosSimulator::setMalformedJson(bool on) { m_malformed = on; }
+void PosSimulator::setSilentPings(bool on) { m_silentPings = on; }
+
+void PosSimulator::clearFaults()
+{
+    m_delayMs = 0;
+    m_errorRate = 0;
+    m_malformed = false;
+    m_silentPings = false;
+}
+
+QJsonObject PosSimulator::faults() const
+{
+    return QJsonObject{{QStringLiteral("delayMs"), m_delayMs},
+                       {QStringLiteral("errorRatePercent"), m_errorRate},
+                       {QStringLiteral("malformedJson"), m_malformed},
+                       {QStringLiteral("silentPings"), m_silentPings},
+                       {QStringLiteral("refusing"), m_refusing}};
+}
+
+void PosSimulator::closeAllWebSockets()
+{
+    const QList<Socket> sockets = m_sockets;
+    for (const Socket &s : sockets)
+        s.socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("closed by the simulator"));
+}
+
+void PosSimulator::stopListening()
+{
+    if (!m_tcp)
+        return;
+    m_tcp->close();
+    // A server that is down also drops the connections it had.
+    for (QTcpSocket *socket : m_tcp->findChildren<QTcpSocket *>())
+        socket->disconnectFromHost();
+    const QList<Socket> sockets = m_sockets;
+    for (const Socket &s : sockets)
+        s.socket->abort();
+}
+
+void PosSimulator::refuseConnections(int seconds)
+{
+    if (!m_tcp || seconds <= 0)
+        return;
+    m_refusing = true;
+    stopListening();
+    qCInfo(lcPosSim).noquote() << "Refusing connections for" << seconds << "s";
+    m_refuseTimer = m_scheduler.startOneShot(std::chrono::seconds(seconds), [this] {
+        m_refusing = false;
+        if (!m_tcp->listen(m_options.address, m_port))
+            qCWarning(lcPosSim).noquote() << "Cannot listen again on port" << m_port << ":" << m_tcp->errorString();
+        else
+            qCInfo(lcPosSim).noquote() << "Accepting connections again";
+    });
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "SimKitchen.h"
+
+#include "core/async/Scheduler.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QRandomGenerator>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QHttpServer;
+class QHttpServerRequest;
+class QHttpServerResponder;
+class QTcpServer;
+class QWebSocket;
+class SimGenerator;
+class SimDnsSd;
+
+struct PosSimulatorOptions {
+    QHostAddress address = QHostAddress::LocalHost;
+    quint16 port = 0;
+    quint32 seed = 1;
+    bool generator = false;
+    double rushRate = 0;    // orders per minute; 0 = the calm default pace
+    QString fixturePath;    // empty = the built-in fixture
+    QString branchId = QStringLiteral("branch-1");
+    bool advertise = false; // DNS-SD through Avahi
+};
+
+// A stand-in POS server: the kitchen REST API, the live channel on /ws, admin
+// requests under /sim/ and switchable faults. Tests start it in-process on
+// port 0; kds-pos-sim runs it as a program.
+class PosSimulator : public QObject {
+    Q_OBJECT
+public:
+    using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+    explicit PosSimulator(PosSimulatorOptions options = {}, Scheduler &scheduler = SystemScheduler::instance(),
+                          QObject *parent = nullptr);
+    ~PosSimulator() override;
+
+    bool start(QString *error = nullptr);
+    quint16 port() const { return m_port; }
+    QString baseUrl() const;          // "http://127.0.0.1:<port>"
+    QString webSocketUrl() const;     // "ws://127.0.0.1:<port>/ws"
+    const PosSimulatorOptions &options() const { return m_options; }
+    SimKitchen &kitchen() { return *m_kitchen; }
+
+    // What the POS side does, as the /sim/ requests do it. Each returns the
+    // order as JSON (empty on failure, with the reason in *error).
+    QJsonObject addOrder(const QJsonObject &spec, QString *error = nullptr);
+    QJsonObject addLine(const QString &orderId, const QJsonObject &spec, QString *error = nullptr);
+    QJsonObject stopOrder(const QString &orderId, const QString &reason = {}, QString *error = nullptr);
+    QJsonObject cancelOrder(const QString &orderId, const QString &reason = {}, QString *error = nullptr);
+    // Cancels quantity pieces of one line (0 = all of it); returns the cancellation id.
+    QString cancelLine(const QString &orderId, const QString &itemId, int quantity = 0,
+                       const QString &reason = {}, QString *error = nullptr);
+    QJsonObject freezeOrder(const QString &orderId, bool frozen = true, QString *error = nullptr);
+    QJsonObject payOrder(const QString &orderId, bool paid = true, QString *error = nullptr);
+    void reset();
+    // One step of the order generator, now (whether or not it runs on its own).
+    void generateOnce();
+    void setGenerator(bool enabled, double rushRate = 0);
+
+    // Faults. Admin requests under /sim/ are never affected.
+    void setResponseDelay(int ms);          // every answer waits this long (on the scheduler)
+    void setErrorRate(int percent);         // that share of answers is a 500 with a "detail"
+    void setMalformedJson(bool on);         // answers are cut-off JSON; nothing is changed
+    void setSilentPings(bool on);           // pings stay unanswered
+    void closeAllWebSockets();
+    void refuseConnections(int seconds);    // stops listening for that long (on the scheduler)
+    QJsonObject faults() const;
+    void clearFaults();
+
+    // What tests look at.
+    QJsonArray ordersJson() const { return m_kitchen->ordersJson(); }
+    QJsonObject orderJson(const QString &orderId) const;
+    HeaderList lastRequestHeaders() const { return m_lastHeaders; }
+    QByteArray lastRequestHeader(const QByteArray &name) const; // case-insensitive; empty when absent
+    QString lastRequestMethod() const { return m_lastMethod; }
+    QString lastRequestTarget() const { return m_lastTarget; } // path and query as received
+    QByteArray lastRequestBody() const { return m_lastBody; }
+    int requestCount() const { return m_requestCount; }
+    int webSocketCount() const { return int(m_sockets.size()); }
+    QStringList webSocketDeviceIds() const;
+    bool isRefusing() const { return m_refusing; }
+
+Q_SIGNALS:
+    void requestHandled(const QString &method, const QString &target, int status);
+    void webSocketConnected(const QString &deviceId, const QString &role);
+    void webSocketDisconnected(const QString &deviceId);
+    void eventPushed(const QString &type);
+
+private:
+    struct Socket {
+        QWebSocket *socket = nullptr;
+        QString deviceId;
+        QString role;
+    };
+    struct Cached {
+        QString request; // method and path the key was first used with
+        SimReply reply;
+    };
+
+    void handle(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    SimReply route(const QString &method, const QStringList &segments, const QHttpServerRequest &request,
+                   const QJsonValue &body, bool *isAdmin);
+    SimReply routeApi(const QString &method, const QStringList &segments, const QHttpServerRequest &request,
+                      const QJsonValue &body);
+    SimReply routeAdmin(const QString &method, const QStringList &segments, const QJsonValue &body);
+    void write(QHttpServerResponder &responder, const SimReply &reply, bool malformed);
+    void acceptWebSockets();
+    void onWebSocketText(QWebSocket *socket, const QString &text);
+    void broadcast(const QString &type, const QJsonObject &payload);
+    void stopListening();
+    void keep(std::unique_ptr<TimerHandle> timer);
+
+    PosSimulatorOptions m_options;
+    Scheduler &m_scheduler;
+    std::unique_ptr<SimKitchen> m_kitchen;
+    std::unique_ptr<QHttpServer> m_http;
+    QTcpServer *m_tcp = nullptr;
+    std::unique_ptr<SimGenerator> m_generator;
+    std::unique_ptr<SimDnsSd> m_dnsSd;
+    quint16 m_port = 0;
+    QList<Socket> m_sockets;
+
+    int m_delayMs = 0;
+    int m_errorRate = 0;
+    bool m_malformed = false;
+    bool m_silentPings = false;
+    bool m_refusing = false;
+    std::unique_ptr<TimerHandle> m_refuseTimer;
+    std::vector<std::unique_ptr<TimerHandle>> m_pending;
+    QRandomGenerator m_faultRandom;
+
+    QHash<QString, Cached> m_idempotency;
+    QStringList m_idempotencyOrder;
+
+    HeaderList m_lastHeaders;
+    QString m_lastMethod;
+    QString m_lastTarget;
+    QByteArray m_lastBody;
+    int m_requestCount = 0;
+};
