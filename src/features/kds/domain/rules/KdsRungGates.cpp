@@ -1,5 +1,7 @@
 #include "features/kds/domain/rules/KdsRungGates.h"
 
+#include "core/l10n/AppLocalizations.h"
+
 #include <optional>
 
 namespace {
@@ -68,4 +70,14 @@ QString kdsLineRungLockedReasonKey()
 QString kdsOrderRungLockedReasonKey(const OrderEntity &order)
 {
     return order.paid ? QStringLiteral("kds_paid_hint") : QStringLiteral("kds_frozen_hint");
+}
+
+QString kdsLineRungLockedReason()
+{
+    return AppLocalizations::tr(kdsLineRungLockedReasonKey());
+}
+
+QString kdsOrderRungLockedReason(const OrderEntity &order)
+{
+    return AppLocalizations::tr(kdsOrderRungLockedReasonKey(order));
 }

@@ -21,3 +21,7 @@ KdsRungGate kdsOrderRungGate(const OrderEntity &order, OrderStatus target);
 // Text keys of the reason shown under a locked rung.
 QString kdsLineRungLockedReasonKey();
 QString kdsOrderRungLockedReasonKey(const OrderEntity &order);
+
+// The same reasons in the current language.
+QString kdsLineRungLockedReason();
+QString kdsOrderRungLockedReason(const OrderEntity &order);

@@ -9,3 +9,6 @@ bool kdsIsAutoScale(double scale);
 
 // The value as a whole percentage: 1.25 gives "125%".
 QString kdsPercentLabel(double value);
+
+// "Auto" in the current language for the automatic scale, else the percentage.
+QString kdsScaleLabel(double scale);

@@ -1,5 +1,6 @@
 // Board layout numbers, status picker gates, station colours, status palette
 // and slider labels.
+#include "core/l10n/AppLocalizations.h"
 #include "features/kds/domain/rules/KdsBoardMetrics.h"
 #include "features/kds/domain/rules/KdsRungGates.h"
 #include "features/kds/domain/rules/KdsSliderLabels.h"
@@ -58,6 +59,7 @@ private Q_SLOTS:
     void statusPalette();
     void sliderLabels_data();
     void sliderLabels();
+    void textsFollowTheLanguage();
 };
 
 void TestKdsRulesBoard::columnLayout_data()
@@ -371,6 +373,21 @@ void TestKdsRulesBoard::sliderLabels()
     QFETCH(QString, percent);
     QCOMPARE(kdsIsAutoScale(value), isAuto);
     QCOMPARE(kdsPercentLabel(value), percent);
+    AppLocalizations::setCurrentLocale(QStringLiteral("en"));
+    QCOMPARE(kdsScaleLabel(value), isAuto ? QStringLiteral("Auto") : percent);
+}
+
+void TestKdsRulesBoard::textsFollowTheLanguage()
+{
+    OrderEntity paid = order("o");
+    paid.paid = true;
+    AppLocalizations::setCurrentLocale(QStringLiteral("en"));
+    QCOMPARE(kdsLineRungLockedReason(), QStringLiteral("This station cannot step back from here"));
+    QCOMPARE(kdsOrderRungLockedReason(paid), QStringLiteral("Bill is closed — only the dishes can be ticked"));
+    QCOMPARE(kdsScaleLabel(1.0), QStringLiteral("Auto"));
+    AppLocalizations::setCurrentLocale(QStringLiteral("ru"));
+    QCOMPARE(kdsScaleLabel(1.0), QStringLiteral("Авто"));
+    QCOMPARE(kdsScaleLabel(1.5), QStringLiteral("150%"));
 }
 
 QTEST_GUILESS_MAIN(TestKdsRulesBoard)
