@@ -67,9 +67,9 @@ struct ServerDiscovery::Search {
                 break;
         }
         if (found)
-            qCInfo(lcDiscovery).noquote() << "Found" << found->name << "at" << found->baseUrl;
+            qCDebug(lcDiscovery).noquote() << "Found" << found->name << "at" << found->baseUrl;
         else
-            qCInfo(lcDiscovery) << "No POS server advertised on the network";
+            qCDebug(lcDiscovery) << "No POS server advertised on the network";
         result.complete(found);
     }
 
