@@ -1,0 +1,447 @@
+// The simulator over real sockets on 127.0.0.1: every answer read with the
+// client's wire readers, the headers it records, idempotency keys, the live
+// channel, admin requests and each fault switch. Timers run on fake time.
+#include "PosSimulator.h"
+
+#include "FakeScheduler.h"
+#include "TestSupport.h"
+#include "features/auth/data/KdsEmployeeDto.h"
+#include "features/kds/data/KdsDtos.h"
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebSocket>
+
+namespace {
+
+struct Http {
+    int status = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray body;
+    QJsonValue json;
+};
+
+QStringList g_log;
+QtMessageHandler g_previousHandler = nullptr;
+
+void captureLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    g_log.append(message);
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+} // namespace
+
+class TestPosSimServer : public QObject {
+    Q_OBJECT
+
+private:
+    FakeScheduler m_clock;
+    std::unique_ptr<PosSimulator> m_sim;
+    QNetworkAccessManager m_network;
+
+    QNetworkReply *start(const QByteArray &method, const QString &target, const QJsonValue &body = {},
+                         const QList<QPair<QByteArray, QByteArray>> &headers = {})
+    {
+        QNetworkRequest request(QUrl(m_sim->baseUrl() + target));
+        for (const auto &[name, value] : headers)
+            request.setRawHeader(name, value);
+        QByteArray data;
+        if (body.isObject() || body.isArray()) {
+            data = body.isObject() ? QJsonDocument(body.toObject()).toJson() : QJsonDocument(body.toArray()).toJson();
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        }
+        return m_network.sendCustomRequest(request, method, data);
+    }
+
+    Http finish(QNetworkReply *reply)
+    {
+        Http result;
+        if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10'000))
+            qFatal("no answer from the simulator");
+        result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        result.error = reply->error();
+        result.body = reply->readAll();
+        const QJsonDocument doc = QJsonDocument::fromJson(result.body);
+        result.json = doc.isObject() ? QJsonValue(doc.object()) : doc.isArray() ? QJsonValue(doc.array()) : QJsonValue();
+        reply->deleteLater();
+        return result;
+    }
+
+    Http send(const QByteArray &method, const QString &target, const QJsonValue &body = {},
+              const QList<QPair<QByteArray, QByteArray>> &headers = {})
+    {
+        return finish(start(method, target, body, headers));
+    }
+
+    QString firstOrderWith(const QString &groupId)
+    {
+        const KdsFeedDto feed = KdsFeedDto::fromJson(send("GET", "/api/v1/kds/orders?groupId=" + groupId).json);
+        return feed.orders.isEmpty() ? QString() : feed.orders.first().id;
+    }
+
+    std::unique_ptr<QWebSocket> openSocket(const QString &deviceId = QStringLiteral("dev-1"))
+    {
+        auto socket = std::make_unique<QWebSocket>();
+        QSignalSpy connected(socket.get(), &QWebSocket::connected);
+        socket->open(QUrl(m_sim->webSocketUrl() + "?deviceId=" + deviceId + "&role=kds"));
+        if (!QTest::qWaitFor([&] { return connected.size() == 1; }, 10'000))
+            qFatal("WebSocket did not connect");
+        if (!QTest::qWaitFor([&] { return m_sim->webSocketCount() > 0; }, 10'000))
+            qFatal("the simulator did not take the WebSocket");
+        return socket;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_network.clearConnectionCache();
+        m_sim = std::make_unique<PosSimulator>(PosSimulatorOptions{}, m_clock);
+        QString error;
+        QVERIFY2(m_sim->start(&error), qPrintable(error));
+        QVERIFY(m_sim->port() > 0);
+        QCOMPARE(m_sim->baseUrl(), QStringLiteral("http://127.0.0.1:%1").arg(m_sim->port()));
+    }
+
+    void cleanup()
+    {
+        m_sim.reset();
+    }
+
+    void routes_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("status");
+        QTest::newRow("health") << QByteArray("GET") << "/health" << 200;
+        QTest::newRow("unknown path") << QByteArray("GET") << "/api/v1/kds/nothing" << 404;
+        QTest::newRow("outside the API") << QByteArray("GET") << "/index.html" << 404;
+        QTest::newRow("wrong method") << QByteArray("POST") << "/api/v1/kds/orders" << 405;
+        QTest::newRow("unknown product") << QByteArray("GET") << "/api/v1/kds/products/p-x" << 404;
+        QTest::newRow("unknown order") << QByteArray("PATCH") << "/api/v1/kds/orders/ord-x/bump?groupId=" << 404;
+        QTest::newRow("plain GET of the channel") << QByteArray("GET") << "/ws" << 426;
+        QTest::newRow("photo") << QByteArray("GET") << "/media/products/p-plov.svg" << 200;
+    }
+
+    void routes()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, target);
+        QFETCH(int, status);
+        const Http answer = send(method, target);
+        QCOMPARE(answer.status, status);
+        if (status >= 400)
+            QVERIFY(answer.json.toObject().value(QLatin1String("detail")).isString());
+    }
+
+    void feedReadsWithTheClientsReader()
+    {
+        const Http answer = send("GET", "/api/v1/kds/orders?groupId=hot,grill");
+        QCOMPARE(answer.status, 200);
+        const QJsonObject raw = answer.json.toObject();
+        for (const char *key : {"serverTime", "window", "selectedGroupIds", "targets", "orders"})
+            QVERIFY2(raw.contains(QLatin1String(key)), key);
+        QCOMPARE(raw.value("selectedGroupIds").toArray(), (QJsonArray{"hot", "grill"}));
+        const KdsFeedDto feed = KdsFeedDto::fromJson(answer.json);
+        QVERIFY(!feed.orders.isEmpty());
+        QVERIFY(qAbs(feed.serverTime.secsTo(m_clock.now())) <= 1);
+
+        // Every key of the wire tables is sent, null where there is no value.
+        const QStringList orderKeys = {"id", "orderNumber", "label", "orderType", "source", "status", "tableId",
+                                       "tableNumber", "placeName", "waiterName", "customerName", "guestCount",
+                                       "notes", "frozen", "paid", "stop", "stopReason", "allFiredReady",
+                                       "elapsedSeconds", "version", "createdAt", "firedAt", "items", "cancellations"};
+        const QStringList itemKeys = {"id", "productId", "productName", "quantity", "orderedQuantity",
+                                      "readyQuantity", "itemStatus", "unit", "firedWeight", "amount", "firedAt",
+                                      "routing", "kdsGroupIds", "takeaway", "notes", "comboName", "comboInstanceId",
+                                      "variantId", "variantName", "stationId", "modifiers"};
+        bool other = false;
+        for (const QJsonValue &o : raw.value("orders").toArray()) {
+            for (const QString &key : orderKeys)
+                QVERIFY2(o.toObject().contains(key), qPrintable(key));
+            for (const QJsonValue &i : o.toObject().value("items").toArray()) {
+                for (const QString &key : itemKeys)
+                    QVERIFY2(i.toObject().contains(key), qPrintable(key));
+                const bool mine = i.toObject().value("routing") == QJsonValue("mine");
+                const QString group = i.toObject().value("kdsGroupIds").toArray().first().toString();
+                QCOMPARE(mine, group == "hot" || group == "grill");
+                other = other || !mine;
+            }
+        }
+        QVERIFY(other);
+    }
+
+    void everyAnswerReadsWithTheClientsReaders()
+    {
+        const QString orderId = firstOrderWith("hot");
+        const QList<QJsonObject> groups = kdsGroupsFromJson(send("GET", "/api/v1/kds/groups").json);
+        QCOMPARE(groups.size(), 4);
+        for (const QJsonValue &e : send("GET", "/api/v1/kds/employees").json.toArray())
+            KdsEmployeeDto::fromJson(e);
+
+        const Http product = send("GET", "/api/v1/kds/products/p-plov");
+        const KdsProductDto dto = KdsProductDto::fromJson(product.json);
+        QVERIFY(dto.recipe && !dto.recipe->items.isEmpty());
+        QVERIFY(dto.image);
+        const Http photo = send("GET", QUrl(*dto.image).path());
+        QCOMPARE(photo.status, 200);
+        QVERIFY(photo.body.startsWith("<svg"));
+
+        const KdsOrderDto order = KdsFeedDto::fromJson(send("GET", "/api/v1/kds/orders?groupId=hot").json).orders.first();
+        const QString lineId = order.items.first().id;
+        const Http item = send("PATCH", "/api/v1/kds/orders/" + orderId + "/items/" + lineId + "/status",
+                               QJsonObject{{"status", "COOKING"}, {"employeeId", "e-1"}});
+        QCOMPARE(item.status, 200);
+        QCOMPARE(KdsItemStatusResultDto::fromJson(item.json).itemStatus, QStringLiteral("COOKING"));
+
+        const Http bump = send("PATCH", "/api/v1/kds/orders/" + orderId + "/bump?groupId=hot");
+        QCOMPARE(bump.status, 200);
+        QCOMPARE(KdsOrderDto::fromJson(bump.json).id, orderId);
+
+        const Http recall = send("PATCH", "/api/v1/kds/orders/" + orderId + "/recall?groupId=hot&targetStatus=preparing");
+        QCOMPARE(recall.status, 200);
+        QCOMPARE(KdsOrderDto::fromJson(recall.json).status, QStringLiteral("IN_PROGRESS"));
+
+        const Http bulk = send("PATCH", "/api/v1/kds/orders/bulk-status?groupId=hot",
+                               QJsonObject{{"orderIds", QJsonArray{orderId}}, {"targetStatus", "ready"}});
+        QCOMPARE(bulk.status, 200);
+        QVERIFY(BulkStatusResultDto::fromJson(bulk.json).results.first().ok);
+
+        QCOMPARE(send("PATCH", "/api/v1/kds/orders/" + orderId + "/served").status, 200);
+        QVERIFY(firstOrderWith("hot") != orderId);
+
+        const QString stopped = m_sim->addOrder(QJsonObject{{"items", QJsonArray{QJsonObject{{"productId", "p-plov"}}}}})
+                                    .value("id").toString();
+        const QString cancellationId = m_sim->cancelLine(stopped, m_sim->orderJson(stopped).value("items").toArray()
+                                                                      .first().toObject().value("id").toString());
+        QVERIFY(!cancellationId.isEmpty());
+        m_sim->stopOrder(stopped, QStringLiteral("Kutib turing"));
+        QCOMPARE(send("PATCH", "/api/v1/kds/orders/" + stopped + "/ack-stop").status, 200);
+        const Http ack = send("PATCH", "/api/v1/kds/cancellations/" + cancellationId + "/ack", QJsonObject{});
+        QCOMPARE(ack.status, 200);
+        QVERIFY(QDateTime::fromString(ack.json.toObject().value("acknowledgedAt").toString(), Qt::ISODateWithMs).isValid());
+    }
+
+    void pinAnswersOverTheWire_data()
+    {
+        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<int>("status");
+        QTest::newRow("wrong") << QJsonObject{{"pin", "0000"}} << 401;
+        QTest::newRow("shared") << QJsonObject{{"pin", "5678"}} << 409;
+        QTest::newRow("own") << QJsonObject{{"pin", "1234"}} << 200;
+    }
+
+    void pinAnswersOverTheWire()
+    {
+        QFETCH(QJsonObject, body);
+        QFETCH(int, status);
+        g_log.clear();
+        g_previousHandler = qInstallMessageHandler(captureLog);
+        const Http answer = send("POST", "/api/v1/kds/employees/verify-pin", body);
+        qInstallMessageHandler(g_previousHandler);
+        QCOMPARE(answer.status, status);
+        // One line for the request, and never the PIN.
+        QCOMPARE(g_log.size(), 1);
+        QVERIFY(g_log.first().contains("/verify-pin"));
+        QVERIFY(!g_log.first().contains(body.value("pin").toString()));
+    }
+
+    void recordsTheHeadersItReceives()
+    {
+        send("GET", "/api/v1/kds/groups", {},
+             {{"X-App-Type", "KDS"}, {"X-App-Version", "1.6.0"}, {"X-Device-Id", "dev-9"}, {"X-Branch-Id", "b-17"}});
+        QCOMPARE(m_sim->lastRequestHeader("x-app-type"), QByteArray("KDS"));
+        QCOMPARE(m_sim->lastRequestHeader("X-Device-Id"), QByteArray("dev-9"));
+        QCOMPARE(m_sim->lastRequestHeader("X-Branch-Id"), QByteArray("b-17"));
+        QCOMPARE(m_sim->lastRequestHeader("Idempotency-Key"), QByteArray());
+        QCOMPARE(m_sim->lastRequestMethod(), QStringLiteral("GET"));
+        QCOMPARE(m_sim->lastRequestTarget(), QStringLiteral("/api/v1/kds/groups"));
+    }
+
+    void repeatedIdempotencyKeyChangesNothingTwice()
+    {
+        const QString orderId = m_sim->addOrder(QJsonObject{{"items", QJsonArray{QJsonObject{{"productId", "p-manti"}, {"quantity", 5}}}}})
+                                    .value("id").toString();
+        const QString lineId = m_sim->orderJson(orderId).value("items").toArray().first().toObject().value("id").toString();
+        const QString path = "/api/v1/kds/orders/" + orderId + "/items/" + lineId + "/status";
+        const QJsonObject body{{"status", "READY"}, {"quantity", 2}};
+        const Http first = send("PATCH", path, body, {{"Idempotency-Key", "key-1"}});
+        const Http again = send("PATCH", path, body, {{"Idempotency-Key", "key-1"}});
+        QCOMPARE(first.status, 200);
+        QCOMPARE(again.status, 200);
+        QCOMPARE(again.json, first.json);
+        const QJsonArray items = m_sim->orderJson(orderId).value("items").toArray();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items.at(0).toObject().value("quantity").toInt(), 3);
+
+        // A new key is a new request; the old key on another request is refused.
+        QCOMPARE(send("PATCH", path, body, {{"Idempotency-Key", "key-2"}}).status, 200);
+        QCOMPARE(m_sim->orderJson(orderId).value("items").toArray().size(), 3);
+        const Http reused = send("PATCH", "/api/v1/kds/orders/" + orderId + "/bump?groupId=", {}, {{"Idempotency-Key", "key-1"}});
+        QCOMPARE(reused.status, 422);
+        QCOMPARE(reused.json.toObject().value("code").toString(), QStringLiteral("idempotency_key_reused"));
+    }
+
+    void pingIsAnsweredAndBadMessagesAreIgnored()
+    {
+        auto socket = openSocket(QStringLiteral("dev-7"));
+        QCOMPARE(m_sim->webSocketDeviceIds(), QStringList{"dev-7"});
+        QSignalSpy messages(socket.get(), &QWebSocket::textMessageReceived);
+        socket->sendTextMessage("not json");
+        socket->sendTextMessage("[1,2]");
+        socket->sendTextMessage("{\"kind\":\"ping\"}");
+        socket->sendBinaryMessage("{\"type\":\"ping\"}");
+        socket->sendTextMessage("{\"type\":\"ping\"}");
+        QVERIFY(QTest::qWaitFor([&] { return messages.size() >= 1; }, 10'000));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().first().toString(), QStringLiteral("{\"type\":\"pong\"}"));
+        QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
+    }
+
+    void changesArePushedAsEvents()
+    {
+        auto socket = openSocket();
+        QSignalSpy messages(socket.get(), &QWebSocket::textMessageReceived);
+        const QString id = m_sim->addOrder(QJsonObject{{"items", QJsonArray{QJsonObject{{"productId", "p-plov"}}}}})
+                               .value("id").toString();
+        send("PATCH", "/api/v1/kds/orders/" + id + "/bump?groupId=hot");
+        QVERIFY(QTest::qWaitFor([&] { return messages.size() >= 2; }, 10'000));
+        const QJsonObject created = QJsonDocument::fromJson(messages.at(0).first().toString().toUtf8()).object();
+        const QJsonObject updated = QJsonDocument::fromJson(messages.at(1).first().toString().toUtf8()).object();
+        QCOMPARE(created.value("type").toString(), QStringLiteral("order.created"));
+        QCOMPARE(created.value("payload").toObject().value("orderId").toString(), id);
+        QCOMPARE(updated.value("type").toString(), QStringLiteral("order.updated"));
+        QVERIFY(updated.value("payload").isObject());
+    }
+
+    void adminRequests()
+    {
+        const Http created = send("POST", "/sim/orders",
+                                  QJsonObject{{"orderType", "DELIVERY"}, {"source", "TELEGRAM"}, {"customerName", "Zarina"},
+                                              {"items", QJsonArray{QJsonObject{{"productId", "p-steak"}, {"weight", 0.42}}}}});
+        QCOMPARE(created.status, 201);
+        const KdsOrderDto order = KdsOrderDto::fromJson(created.json);
+        QCOMPARE(order.items.first().amount, 0.42);
+        QCOMPARE(order.items.first().unit, QStringLiteral("kg"));
+        const QString base = "/sim/orders/" + order.id;
+
+        m_clock.advance(60'000);
+        QCOMPARE(send("POST", base + "/items", QJsonObject{{"productId", "p-juice"}, {"quantity", 2}}).status, 201);
+        QCOMPARE(send("POST", base + "/stop", QJsonObject{{"reason", "Kutib turing"}}).status, 200);
+        QCOMPARE(send("POST", base + "/freeze").status, 200);
+        QCOMPARE(send("POST", base + "/pay").status, 200);
+        KdsOrderDto after = KdsOrderDto::fromJson(m_sim->orderJson(order.id));
+        QVERIFY(after.stop && after.frozen && after.paid);
+        QCOMPARE(after.stopReason, QStringLiteral("Kutib turing"));
+        QCOMPARE(after.items.last().firedAt->secsTo(after.firedAt), -60);
+        QCOMPARE(send("POST", base + "/cancel", QJsonObject{{"reason", "Mijoz ketdi"}}).status, 200);
+        QCOMPARE(KdsOrderDto::fromJson(m_sim->orderJson(order.id)).status, QStringLiteral("CANCELLED"));
+        QCOMPARE(send("POST", "/sim/orders/ord-x/stop").status, 404);
+        QCOMPARE(send("POST", "/sim/orders", QJsonObject{{"items", QJsonArray{}}}).status, 400);
+
+        QCOMPARE(send("POST", "/sim/reset").status, 200);
+        QVERIFY(m_sim->orderJson(order.id).isEmpty());
+        QCOMPARE(m_sim->ordersJson().size(), 5);
+    }
+
+    void errorFaultAnswers500WithDetailAndChangesNothing()
+    {
+        const QString id = firstOrderWith("hot");
+        const QJsonObject before = m_sim->orderJson(id);
+        m_sim->setErrorRate(100);
+        const Http answer = send("PATCH", "/api/v1/kds/orders/" + id + "/bump?groupId=hot");
+        QCOMPARE(answer.status, 500);
+        QVERIFY(answer.json.toObject().value("detail").isString());
+        QCOMPARE(m_sim->orderJson(id).value("version"), before.value("version"));
+        // Admin requests are never faulted.
+        QCOMPARE(send("GET", "/sim/faults").json.toObject().value("errorRatePercent").toInt(), 100);
+        QCOMPARE(send("POST", "/sim/faults", QJsonObject{{"errorRatePercent", 0}}).status, 200);
+        QCOMPARE(send("GET", "/health").status, 200);
+    }
+
+    void malformedFaultSendsBrokenJson()
+    {
+        m_sim->setMalformedJson(true);
+        const Http answer = send("GET", "/api/v1/kds/orders");
+        QCOMPARE(answer.status, 200);
+        QVERIFY(!answer.body.isEmpty());
+        QJsonParseError error;
+        QJsonDocument::fromJson(answer.body, &error);
+        QVERIFY(error.error != QJsonParseError::NoError);
+        m_sim->setMalformedJson(false);
+        QCOMPARE(send("GET", "/api/v1/kds/orders").json.isObject(), true);
+    }
+
+    void delayFaultHoldsAnswersOnTheScheduler()
+    {
+        m_sim->setResponseDelay(3'000);
+        QSignalSpy handled(m_sim.get(), &PosSimulator::requestHandled);
+        QNetworkReply *reply = start("GET", "/health");
+        QVERIFY(QTest::qWaitFor([&] { return handled.size() == 1; }, 10'000));
+        QCoreApplication::processEvents();
+        QVERIFY(!reply->isFinished());
+        m_clock.advance(2'999);
+        QCoreApplication::processEvents();
+        QVERIFY(!reply->isFinished());
+        m_clock.advance(1);
+        QCOMPARE(finish(reply).status, 200);
+    }
+
+    void closeWebSocketsFault()
+    {
+        auto socket = openSocket();
+        QSignalSpy disconnected(socket.get(), &QWebSocket::disconnected);
+        QCOMPARE(send("POST", "/sim/faults/close-websockets").status, 200);
+        QVERIFY(QTest::qWaitFor([&] { return disconnected.size() == 1; }, 10'000));
+        QVERIFY(QTest::qWaitFor([&] { return m_sim->webSocketCount() == 0; }, 10'000));
+    }
+
+    void silentPingsFault()
+    {
+        auto socket = openSocket();
+        QSignalSpy messages(socket.get(), &QWebSocket::textMessageReceived);
+        m_sim->setSilentPings(true);
+        socket->sendTextMessage("{\"type\":\"ping\"}");
+        // A second ping once pongs are back: only it is answered, and in order.
+        QSignalSpy handled(m_sim.get(), &PosSimulator::requestHandled);
+        QCOMPARE(send("POST", "/sim/faults", QJsonObject{{"silentPings", false}}).status, 200);
+        socket->sendTextMessage("{\"type\":\"ping\",\"n\":2}");
+        QVERIFY(QTest::qWaitFor([&] { return messages.size() == 1; }, 10'000));
+        socket->sendTextMessage("{\"type\":\"ping\"}");
+        QVERIFY(QTest::qWaitFor([&] { return messages.size() == 2; }, 10'000));
+    }
+
+    void refuseConnectionsFault()
+    {
+        auto socket = openSocket();
+        QSignalSpy disconnected(socket.get(), &QWebSocket::disconnected);
+        QCOMPARE(send("POST", "/sim/faults/refuse", QJsonObject{{"seconds", 5}}).status, 200);
+        QVERIFY(QTest::qWaitFor([&] { return m_sim->isRefusing(); }, 10'000));
+        QVERIFY(QTest::qWaitFor([&] { return disconnected.size() == 1; }, 10'000));
+        m_network.clearConnectionCache();
+        const Http refused = send("GET", "/health");
+        QCOMPARE(refused.error, QNetworkReply::ConnectionRefusedError);
+        m_clock.advance(5'000);
+        QVERIFY(!m_sim->isRefusing());
+        QCOMPARE(send("GET", "/health").status, 200);
+    }
+
+    void generatorRunsOnTheScheduler()
+    {
+        const int before = int(m_sim->ordersJson().size());
+        m_sim->setGenerator(true, 60);
+        m_clock.advance(60'000);
+        QVERIFY(m_sim->ordersJson().size() > before);
+        m_sim->setGenerator(false);
+        const QJsonArray now = m_sim->ordersJson();
+        m_clock.advance(60'000);
+        QCOMPARE(m_sim->ordersJson().size(), now.size());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPosSimServer)
+#include "tst_possim_server.moc"
