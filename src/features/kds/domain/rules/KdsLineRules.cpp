@@ -11,17 +11,6 @@ int sign(qint64 value)
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
 }
 
-// Instants compare by their position on the time line; an invalid one sorts
-// first rather than being undefined.
-int compareInstants(const QDateTime &a, const QDateTime &b)
-{
-    if (a.isValid() != b.isValid())
-        return a.isValid() ? 1 : -1;
-    if (!a.isValid())
-        return 0;
-    return sign(a.toMSecsSinceEpoch() - b.toMSecsSinceEpoch());
-}
-
 int compareTexts(const QString &a, const QString &b)
 {
     return sign(QString::compare(a, b, Qt::CaseSensitive));
@@ -36,18 +25,27 @@ std::optional<QString> nonEmpty(const std::optional<QString> &text)
 
 } // namespace
 
+int kdsCompareInstants(const QDateTime &a, const QDateTime &b)
+{
+    if (a.isValid() != b.isValid())
+        return a.isValid() ? 1 : -1;
+    if (!a.isValid())
+        return 0;
+    return sign(a.toMSecsSinceEpoch() - b.toMSecsSinceEpoch());
+}
+
 QSet<QString> kdsLateAdditionIds(const QList<OrderItemEntity> &lines)
 {
     std::optional<QDateTime> earliest;
     for (const OrderItemEntity &line : lines) {
-        if (line.firedAt && (!earliest || compareInstants(*line.firedAt, *earliest) < 0))
+        if (line.firedAt && (!earliest || kdsCompareInstants(*line.firedAt, *earliest) < 0))
             earliest = line.firedAt;
     }
     QSet<QString> ids;
     if (!earliest)
         return ids;
     for (const OrderItemEntity &line : lines) {
-        if (line.firedAt && compareInstants(*line.firedAt, *earliest) > 0)
+        if (line.firedAt && kdsCompareInstants(*line.firedAt, *earliest) > 0)
             ids.insert(line.id);
     }
     return ids;
@@ -115,7 +113,7 @@ QList<KdsLineRow> buildKdsLineFeed(const QList<OrderEntity> &orders)
         return row.item.firedAt ? *row.item.firedAt : row.orderFiredAt;
     };
     std::sort(rows.begin(), rows.end(), [&](const KdsLineRow &a, const KdsLineRow &b) {
-        if (const int c = compareInstants(effectiveFiredAt(a), effectiveFiredAt(b)))
+        if (const int c = kdsCompareInstants(effectiveFiredAt(a), effectiveFiredAt(b)))
             return c < 0;
         if (a.orderNumber != b.orderNumber)
             return a.orderNumber < b.orderNumber;
@@ -133,7 +131,7 @@ int kdsCompareLinesByFiredAt(const OrderItemEntity &a, const OrderItemEntity &b)
     if (a.firedAt.has_value() != b.firedAt.has_value())
         return a.firedAt ? 1 : -1;
     if (a.firedAt) {
-        if (const int c = compareInstants(*a.firedAt, *b.firedAt))
+        if (const int c = kdsCompareInstants(*a.firedAt, *b.firedAt))
             return c;
     }
     return kdsCompareLinesByName(a, b);

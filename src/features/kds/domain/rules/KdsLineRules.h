@@ -60,6 +60,9 @@ std::optional<QString> kdsPlaceOf(const OrderEntity &order);
 // order the tickets came in.
 QList<KdsLineRow> buildKdsLineFeed(const QList<OrderEntity> &orders);
 
+// Instants by their place on the time line; an invalid one sorts first.
+int kdsCompareInstants(const QDateTime &a, const QDateTime &b);
+
 // Comparators of the line orders inside a ticket: negative, zero or positive.
 // Names compare by UTF-16 code units, no language-aware collation.
 int kdsCompareLinesByFiredAt(const OrderItemEntity &a, const OrderItemEntity &b);
