@@ -49,6 +49,7 @@ class TestKdsRulesViews : public QObject {
 private Q_SLOTS:
     void visibleItems_data();
     void visibleItems();
+    void hiddenLinesKeepTheTicket();
     void filteredOrders_data();
     void filteredOrders();
     void filteredOrderIgnoresInputOrder();
@@ -80,6 +81,14 @@ void TestKdsRulesViews::visibleItems()
                                       named("4", "Achichuk", S::cooking, std::nullopt),
                                       named("5", "Borsch", S::pending, at(2))});
     QCOMPARE(idsOf(visibleItemsFor(o, showing(statuses, sort))), ids);
+}
+
+void TestKdsRulesViews::hiddenLinesKeepTheTicket()
+{
+    const OrderEntity allReady = order("o", {line("a", S::ready), line("b", S::ready)});
+    const KdsBoardSettings settings = showing({S::pending, S::cooking}, KdsItemSort::firedAt);
+    QVERIFY(visibleItemsFor(allReady, settings).isEmpty());
+    QCOMPARE(idsOf(kdsFilterOrders({allReady}, settings)), QStringList{"o"});
 }
 
 void TestKdsRulesViews::filteredOrders_data()
