@@ -186,7 +186,19 @@ QString AvahiRig::startAvahi(bool inNamespace, const QString &hostName, const QS
     p->start(command.first(), command.mid(1));
     *process = p;
     QByteArray seen;
-    if (!waitForOutput(p, "Server startup complete", &seen, kStartLimitMs))
+    // Two mDNS stacks that share an interface and its address claim the same
+    // reverse-lookup records, and the later one renames itself forever.
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            seen += p->readAllStandardError() + p->readAllStandardOutput();
+            return seen.contains("Server startup complete") || seen.contains("Host name conflict")
+                   || p->state() == QProcess::NotRunning;
+        },
+        kStartLimitMs);
+    if (seen.contains("Host name conflict"))
+        return QStringLiteral("%1 another mDNS responder already serves %2")
+            .arg(QString::fromLatin1(kConflict), allow.join(QLatin1Char(',')));
+    if (!settled || !seen.contains("Server startup complete"))
         return QStringLiteral("avahi-daemon did not start: ") + tail(seen);
     return {};
 }

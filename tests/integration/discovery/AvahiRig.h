@@ -18,6 +18,8 @@ class AvahiRig {
 public:
     static constexpr const char *hostAddress = "10.200.0.201";
     static constexpr const char *namespaceAddress = "10.200.0.202";
+    // Starts the error text of a daemon that met another responder on its interfaces.
+    static constexpr const char *kConflict = "conflict:";
 
     AvahiRig();
     ~AvahiRig();

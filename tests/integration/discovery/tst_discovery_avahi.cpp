@@ -62,10 +62,12 @@ void TestDiscoveryAvahi::initTestCase()
     if (!m_namespaceWhyNot.isEmpty())
         qInfo().noquote() << "No network namespace here, the loopback variants run instead:" << m_namespaceWhyNot;
 
-    QStringList interfaces{QStringLiteral("lo")};
-    if (m_rig->hasNamespace())
-        interfaces << m_rig->hostInterface();
+    // With a namespace the host side stays off loopback, where a demo's own
+    // daemon may already answer.
+    const QStringList interfaces{m_rig->hasNamespace() ? m_rig->hostInterface() : QStringLiteral("lo")};
     const QString error = m_rig->startHostDaemons(interfaces);
+    if (error.startsWith(QLatin1String(AvahiRig::kConflict)))
+        QSKIP(qPrintable(error));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     if (m_rig->hasNamespace()) {
         const QString nsError = m_rig->startNamespaceDaemons();
@@ -148,8 +150,7 @@ void TestDiscoveryAvahi::findsAnIndependentResponder()
     if (QTest::currentTestFailed())
         return;
 
-    // On the host the daemon announces on lo and on the veth: the usable
-    // veth address beats loopback. Without a namespace only loopback is left.
+    // The host daemon answers on the veth when there is one, else on loopback.
     const QString address = inNamespace          ? QString::fromLatin1(AvahiRig::namespaceAddress)
                             : m_rig->hasNamespace() ? QString::fromLatin1(AvahiRig::hostAddress)
                                                     : QStringLiteral("127.0.0.1");
