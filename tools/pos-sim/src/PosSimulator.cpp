@@ -141,7 +141,7 @@ bool PosSimulator::start(QString *error)
     if (m_options.generator)
         m_generator->start(m_options.rushRate);
     if (m_options.advertise) {
-        m_dnsSd = std::make_unique<SimDnsSd>();
+        m_dnsSd = std::make_unique<SimDnsSd>(m_scheduler);
         m_dnsSd->publish(m_port, m_options.branchId);
     }
     return true;

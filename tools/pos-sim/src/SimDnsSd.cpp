@@ -2,6 +2,8 @@
 
 #include "SimLog.h"
 
+#include "core/async/Scheduler.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
@@ -22,7 +24,12 @@ struct SimDnsSd::Private {
     quint16 port = 0;
     bool registered = false;
     bool reportedWaiting = false;
+    Scheduler *scheduler = nullptr;
+    std::unique_ptr<TimerHandle> retry;
+    std::unique_ptr<TimerHandle> firedRetry; // kept until the next retry: never freed inside its own callback
     QObject guard; // queued restarts die with this object
+
+    static constexpr std::chrono::seconds kRetry{10};
 
     ~Private() { drop(); }
 
@@ -46,8 +53,14 @@ struct SimDnsSd::Private {
         // NO_FAIL: wait for a daemon that is not there yet instead of failing.
         client = avahi_client_new(avahi_glib_poll_get(poll), AVAHI_CLIENT_NO_FAIL, &Private::onClient, this, &error);
         if (!client) {
-            qCWarning(lcPosSim).noquote() << "DNS-SD not advertised: Avahi is not reachable (" << avahi_strerror(error) << ")";
+            // One line, then quiet retries until a daemon (or its bus) shows up.
+            if (!reportedWaiting)
+                qCWarning(lcPosSim).noquote() << QStringLiteral("DNS-SD not advertised: Avahi is not reachable (%1); "
+                                                                "will retry").arg(QString::fromUtf8(avahi_strerror(error)));
+            reportedWaiting = true;
             drop();
+            firedRetry = std::move(retry);
+            retry = scheduler->startOneShot(kRetry, [this] { connectClient(); });
         }
     }
 
@@ -129,7 +142,7 @@ struct SimDnsSd::Private {
             break;
         case AVAHI_CLIENT_CONNECTING:
             if (!self->reportedWaiting)
-                qCWarning(lcPosSim).noquote() << "DNS-SD not advertised yet: no Avahi daemon; will register when one appears";
+                qCWarning(lcPosSim).noquote() << "DNS-SD not advertised: no Avahi daemon; will register when one appears";
             self->reportedWaiting = true;
             break;
         case AVAHI_CLIENT_FAILURE:
@@ -145,13 +158,18 @@ struct SimDnsSd::Private {
     }
 };
 
-SimDnsSd::SimDnsSd() : d(std::make_unique<Private>()) {}
+SimDnsSd::SimDnsSd(Scheduler &scheduler) : d(std::make_unique<Private>())
+{
+    d->scheduler = &scheduler;
+}
 
 SimDnsSd::~SimDnsSd() = default;
 
 void SimDnsSd::publish(quint16 port, const QString &branchId, const QString &name)
 {
     d->drop();
+    d->retry.reset();
+    d->reportedWaiting = false;
     d->port = port;
     d->name = (name.isEmpty() ? QStringLiteral("POS simulator (%1)").arg(branchId) : name).toUtf8();
     d->txt = "branchId=" + branchId.toUtf8();

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebSocket>
@@ -428,6 +429,29 @@ private Q_SLOTS:
         m_clock.advance(5'000);
         QVERIFY(!m_sim->isRefusing());
         QCOMPARE(send("GET", "/health").status, 200);
+    }
+
+    void withoutAvahiItSaysSoOnceAndServes()
+    {
+        const QByteArray bus = qgetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/kds-possim-bus");
+        const auto restore = qScopeGuard([&] {
+            if (bus.isEmpty())
+                qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+            else
+                qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus);
+        });
+        g_log.clear();
+        g_previousHandler = qInstallMessageHandler(captureLog);
+        PosSimulatorOptions options;
+        options.advertise = true;
+        m_sim = std::make_unique<PosSimulator>(options, m_clock);
+        QVERIFY(m_sim->start());
+        m_clock.advance(60'000); // quiet retries
+        const Http health = send("GET", "/health");
+        qInstallMessageHandler(g_previousHandler);
+        QCOMPARE(health.status, 200);
+        QCOMPARE(g_log.filter(QStringLiteral("DNS-SD")).size(), 1);
     }
 
     void generatorRunsOnTheScheduler()
