@@ -22,7 +22,7 @@ bool waitFor(const QFuture<T> &future, int timeoutMs = 10'000)
 // The failure a finished future holds, caught as E; nullopt when it
 // succeeded or failed with another type.
 template <typename E, typename T>
-std::optional<E> failureOf(const QFuture<T> &future)
+std::optional<E> failureOf(QFuture<T> future)
 {
     try {
         future.waitForFinished();

@@ -2,6 +2,7 @@
 
 #include "core/async/Scheduler.h"
 #include "core/logging/Log.h"
+#include "core/network/UrlPath.h"
 #include "core/storage/ConnectionConfig.h"
 
 #include <QJsonArray>
@@ -194,6 +195,11 @@ QFuture<ApiResponse> ApiClient::send(const QByteArray &method, const QString &pa
     const QUrl url = QUrl::fromEncoded(joinUrl(m_baseUrl, path, query));
     if (m_baseUrl.isEmpty() || !url.isValid() || url.host().isEmpty()) {
         fail(ApiErrorKind::ConnectionError, QStringLiteral("no server address is configured"));
+        return future;
+    }
+    // An id of "." or ".." would make the server resolve the path elsewhere.
+    if (urlPathHasDotSegment(path)) {
+        fail(ApiErrorKind::Other, QStringLiteral("refused: the path holds a \".\" or \"..\" segment"));
         return future;
     }
 

@@ -4,7 +4,16 @@
 
 QString urlPathSegment(const QString &value)
 {
-    // Dots are unreserved, so they are left alone by default; "." and ".."
-    // would then be path navigation.
-    return QString::fromLatin1(QUrl::toPercentEncoding(value, QByteArray(), QByteArrayLiteral(".")));
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+bool urlPathHasDotSegment(const QString &path)
+{
+    const QStringList segments = path.split(QLatin1Char('/'));
+    for (const QString &segment : segments) {
+        const QString decoded = QUrl::fromPercentEncoding(segment.toLatin1());
+        if (decoded == QLatin1String(".") || decoded == QLatin1String(".."))
+            return true;
+    }
+    return false;
 }

@@ -98,3 +98,8 @@ void KdsTypeQml::setDishScale(qreal dishScale)
     m_dishScale = dishScale;
     Q_EMIT scaleChanged();
 }
+
+QString KdsTypeQml::fontFamily() const
+{
+    return AppTheme::defaultFontFamily();
+}

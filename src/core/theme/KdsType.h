@@ -74,6 +74,7 @@ class KdsTypeQml : public QObject {
     QML_SINGLETON
     Q_PROPERTY(qreal scale READ scale WRITE setScale NOTIFY scaleChanged)
     Q_PROPERTY(qreal dishScale READ dishScale WRITE setDishScale NOTIFY scaleChanged)
+    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(KdsTextStyle stripTitle READ stripTitle NOTIFY scaleChanged)
     Q_PROPERTY(KdsTextStyle stripMeta READ stripMeta NOTIFY scaleChanged)
     Q_PROPERTY(KdsTextStyle ticketTimer READ ticketTimer NOTIFY scaleChanged)
@@ -103,6 +104,7 @@ public:
     void setScale(qreal scale);
     qreal dishScale() const { return m_dishScale; }
     void setDishScale(qreal dishScale);
+    QString fontFamily() const;
 
     KdsTextStyle stripTitle() const { return KdsType::stripTitle(m_scale, {}); }
     KdsTextStyle stripMeta() const { return KdsType::stripMeta(m_scale, {}); }

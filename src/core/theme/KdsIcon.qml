@@ -1,0 +1,17 @@
+import QtQuick
+import Kds
+
+// One icon of the Material Design set, by name.
+Text {
+    property string name
+    property real size: KdsScale.s(20)
+
+    color: AppColors.tokens.textPrimary
+    text: KdsIcons.glyph(name)
+    font.family: KdsIcons.family
+    font.pixelSize: Math.max(1, Math.round(size))
+    horizontalAlignment: Text.AlignHCenter
+    verticalAlignment: Text.AlignVCenter
+    width: size
+    height: size
+}
