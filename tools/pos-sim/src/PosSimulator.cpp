@@ -233,6 +233,9 @@ void PosSimulator::handle(const QHttpServerRequest &request, QHttpServerResponde
     if (m_delayMs > 0 && !admin)
         line += QStringLiteral(" (delayed %1 ms)").arg(m_delayMs);
     qCInfo(lcPosSim).noquote() << line;
+    m_requestLog.append(SimRequestRecord{method, target, m_lastHeaders, m_lastBody, status});
+    while (m_requestLog.size() > kRequestLogSize)
+        m_requestLog.removeFirst();
     Q_EMIT requestHandled(method, target, status);
 
     if (m_delayMs > 0 && !admin) {
@@ -591,12 +594,17 @@ QJsonObject PosSimulator::orderJson(const QString &orderId) const
     return o ? m_kitchen->orderJson(*o) : QJsonObject();
 }
 
-QByteArray PosSimulator::lastRequestHeader(const QByteArray &name) const
+QByteArray SimRequestRecord::header(const QByteArray &name) const
 {
-    for (const auto &[key, value] : m_lastHeaders)
+    for (const auto &[key, value] : headers)
         if (key.compare(name, Qt::CaseInsensitive) == 0)
             return value;
     return {};
+}
+
+QByteArray PosSimulator::lastRequestHeader(const QByteArray &name) const
+{
+    return SimRequestRecord{{}, {}, m_lastHeaders, {}, 0}.header(name);
 }
 
 // ---------------------------------------------------------------- faults

@@ -25,6 +25,17 @@ class QWebSocket;
 class SimGenerator;
 class SimDnsSd;
 
+// One request as the simulator received it.
+struct SimRequestRecord {
+    QString method;
+    QString target; // path and query as received
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    int status = 0;
+
+    QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
+};
+
 struct PosSimulatorOptions {
     QHostAddress address = QHostAddress::LocalHost;
     quint16 port = 0;
@@ -90,6 +101,10 @@ public:
     QString lastRequestTarget() const { return m_lastTarget; } // path and query as received
     QByteArray lastRequestBody() const { return m_lastBody; }
     int requestCount() const { return m_requestCount; }
+    // The latest requests, oldest first (at most kRequestLogSize).
+    QList<SimRequestRecord> requestLog() const { return m_requestLog; }
+    void clearRequestLog() { m_requestLog.clear(); }
+    static constexpr int kRequestLogSize = 500;
     int webSocketCount() const { return int(m_sockets.size()); }
     QStringList webSocketDeviceIds() const;
     bool isRefusing() const { return m_refusing; }
@@ -151,4 +166,5 @@ private:
     QString m_lastTarget;
     QByteArray m_lastBody;
     int m_requestCount = 0;
+    QList<SimRequestRecord> m_requestLog;
 };

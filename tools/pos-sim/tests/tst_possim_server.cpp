@@ -261,6 +261,13 @@ private Q_SLOTS:
         QCOMPARE(m_sim->lastRequestHeader("Idempotency-Key"), QByteArray());
         QCOMPARE(m_sim->lastRequestMethod(), QStringLiteral("GET"));
         QCOMPARE(m_sim->lastRequestTarget(), QStringLiteral("/api/v1/kds/groups"));
+
+        send("PATCH", "/api/v1/kds/orders/ord-x/served", {}, {{"Idempotency-Key", "k-9"}});
+        const QList<SimRequestRecord> log = m_sim->requestLog();
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log.at(0).header("X-Device-Id"), QByteArray("dev-9"));
+        QCOMPARE(log.at(1).header("idempotency-key"), QByteArray("k-9"));
+        QCOMPARE(log.at(1).status, 404);
     }
 
     void repeatedIdempotencyKeyChangesNothingTwice()
