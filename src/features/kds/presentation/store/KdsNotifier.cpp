@@ -1,0 +1,484 @@
+#include "features/kds/presentation/store/KdsNotifier.h"
+
+#include "core/async/Futures.h"
+#include "core/async/Scheduler.h"
+#include "core/network/WsClient.h"
+#include "core/providers/CoreProviders.h"
+#include "core/storage/ConnectionConfig.h"
+#include "core/storage/SessionStorage.h"
+#include "features/kds/data/KdsApiFailure.h"
+#include "features/kds/data/KdsMapper.h"
+#include "features/kds/data/KdsRepository.h"
+#include "features/kds/presentation/store/KdsBoardBackend.h"
+
+namespace {
+
+template <typename>
+struct FutureValue;
+template <typename T>
+struct FutureValue<QFuture<T>> {
+    using type = T;
+};
+
+// A backend call that throws before returning a future fails that future instead.
+template <typename F>
+auto guarded(F &&call) -> decltype(call())
+{
+    using T = typename FutureValue<decltype(call())>::type;
+    try {
+        return call();
+    } catch (...) {
+        Completer<T> failed;
+        failed.fail(std::current_exception());
+        return failed.future();
+    }
+}
+
+// Runs handler with the finished future, success or failure, on context's
+// thread; nothing runs once context is gone.
+template <typename T, typename F>
+void whenDone(QFuture<T> future, QObject *context, F handler)
+{
+    (void)future.then(context, [handler = std::move(handler)](QFuture<T> done) mutable { handler(done); });
+}
+
+template <typename T>
+void throwIfFailed(QFuture<T> &future)
+{
+    if constexpr (std::is_void_v<T>)
+        future.waitForFinished();
+    else
+        (void)future.result();
+}
+
+} // namespace
+
+KdsNotifier::KdsNotifier(KdsBoardBackend &api, const ConnectionConfig &config, const SessionStorage &session,
+                         Scheduler &scheduler, QObject *parent)
+    : QObject(parent), m_api(api), m_config(config), m_session(session), m_scheduler(scheduler)
+{
+}
+
+KdsNotifier::~KdsNotifier()
+{
+    dispose();
+}
+
+void KdsNotifier::build(WsClient *live)
+{
+    if (live) {
+        m_liveSubscription = connect(live, &WsClient::events, this, &KdsNotifier::handleLiveEvent);
+        live->connect();
+    }
+    // Right after this build returns, before any other timer of ours is due.
+    m_firstRefresh = m_scheduler.startOneShot(std::chrono::milliseconds(0), [this] {
+        m_firstRefresh.reset();
+        (void)refresh(false);
+    });
+    if (!m_pollTimer)
+        m_pollTimer = m_scheduler.startPeriodic(kPollInterval, [this] { (void)refresh(true); });
+}
+
+void KdsNotifier::dispose()
+{
+    m_pollTimer.reset();
+    m_refetchTimer.reset();
+    m_firstRefresh.reset();
+    disconnect(m_liveSubscription);
+}
+
+bool KdsNotifier::isStale() const
+{
+    return m_state.isStale(m_scheduler.now());
+}
+
+void KdsNotifier::clearError()
+{
+    if (m_state.errorMessage)
+        publish(m_state.copyWith({.clearError = true}));
+}
+
+void KdsNotifier::handleLiveEvent(const KdsWsEvent &event)
+{
+    if (!event.type.startsWith(QLatin1String("order.")))
+        return;
+    if (m_refetchTimer && m_refetchTimer->isActive())
+        return;
+    m_refetchTimer = m_scheduler.startOneShot(kLiveRefetchDelay, [this] {
+        m_refetchTimer.reset();
+        (void)refresh(true);
+    });
+}
+
+void KdsNotifier::publish(KdsState next)
+{
+    m_state = std::move(next);
+    Q_EMIT stateChanged();
+}
+
+QStringList KdsNotifier::stationIds() const
+{
+    return m_config.selectedKdsGroupIds();
+}
+
+std::optional<QString> KdsNotifier::cookId() const
+{
+    return m_session.userId();
+}
+
+QString KdsNotifier::failureText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const KdsApiFailure &failure) {
+        return failure.message();
+    } catch (const KdsException &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown exception");
+    }
+}
+
+QFuture<void> KdsNotifier::refresh(bool silent)
+{
+    const quint64 generation = ++m_generation;
+    if (!silent)
+        publish(m_state.copyWith({.isLoading = true, .clearError = true}));
+    Completer<void> done;
+    const QStringList ids = stationIds();
+    whenDone(guarded([&] { return m_api.listActiveOrders(ids); }), this,
+             [this, generation, silent, done](QFuture<KdsFeedDto> answer) mutable {
+                 if (generation != m_generation) {
+                     done.complete();
+                     return;
+                 }
+                 try {
+                     const KdsFeedDto dto = answer.result();
+                     applyFeed(KdsMapper::feedFromDto(dto, m_scheduler.now()));
+                 } catch (...) {
+                     recordFailure(failureText(std::current_exception()), silent);
+                 }
+                 done.complete();
+             });
+    return done.future();
+}
+
+void KdsNotifier::applyFeed(const KdsBoardFeed &feed)
+{
+    QSet<QString> lineIds;
+    for (const OrderEntity &order : feed.orders)
+        for (const OrderItemEntity &item : order.items)
+            lineIds.insert(item.id);
+    QSet<QString> busy;
+    for (const QString &id : std::as_const(m_state.busyItemIds))
+        if (lineIds.contains(id))
+            busy.insert(id);
+    publish(m_state.copyWith({.orders = feed.orders,
+                              .serverTime = feed.serverTime,
+                              .clockSkew = feed.clockSkew,
+                              .targets = feed.targets,
+                              .busyItemIds = busy,
+                              .isLoading = false,
+                              .lastSuccessAt = m_scheduler.now(),
+                              .consecutiveFailures = 0,
+                              .clearError = true}));
+}
+
+void KdsNotifier::recordFailure(const QString &text, bool silent)
+{
+    KdsState::Changes changes{.isLoading = false,
+                              .lastFailureAt = m_scheduler.now(),
+                              .consecutiveFailures = m_state.consecutiveFailures + 1};
+    if (!silent)
+        changes.errorMessage = text;
+    publish(m_state.copyWith(changes));
+}
+
+QList<OrderEntity> KdsNotifier::ordersWith(const QString &orderId,
+                                           const std::function<OrderEntity(const OrderEntity &)> &change) const
+{
+    QList<OrderEntity> orders = m_state.orders;
+    for (OrderEntity &order : orders)
+        if (order.id == orderId)
+            order = change(order);
+    return orders;
+}
+
+QList<OrderEntity> KdsNotifier::ordersWithout(const QString &orderId) const
+{
+    QList<OrderEntity> orders = m_state.orders;
+    orders.removeIf([&](const OrderEntity &o) { return o.id == orderId; });
+    return orders;
+}
+
+void KdsNotifier::rollback(const QList<OrderEntity> &snapshot, const QString &message)
+{
+    publish(m_state.copyWith({.orders = snapshot, .errorMessage = message}));
+}
+
+OrderEntity KdsNotifier::platedLocally(const OrderEntity &order)
+{
+    QList<OrderItemEntity> items = order.items;
+    for (OrderItemEntity &item : items)
+        if (item.routing != KdsRouting::other && item.status != KitchenItemStatus::ready)
+            item = item.copyWith({.status = KitchenItemStatus::ready});
+    return order.copyWith({.items = items});
+}
+
+QString KdsNotifier::targetStatusText(OrderStatus status)
+{
+    switch (status) {
+    case OrderStatus::newOrder: return QStringLiteral("confirmed");
+    case OrderStatus::cooking: return QStringLiteral("preparing");
+    case OrderStatus::ready: return QStringLiteral("ready");
+    case OrderStatus::cancelled: return QStringLiteral("cancelled");
+    }
+    return QStringLiteral("confirmed");
+}
+
+template <typename T>
+QFuture<void> KdsNotifier::finishOrderCall(QFuture<T> call, const QList<OrderEntity> &snapshot, bool refreshAfter)
+{
+    Completer<void> done;
+    whenDone(call, this, [this, snapshot, refreshAfter, done](QFuture<T> answer) mutable {
+        try {
+            throwIfFailed(answer);
+        } catch (...) {
+            rollback(snapshot, failureText(std::current_exception()));
+            done.complete();
+            return;
+        }
+        if (!refreshAfter) {
+            done.complete();
+            return;
+        }
+        whenDone(refresh(true), this, [done](QFuture<void>) mutable { done.complete(); });
+    });
+    return done.future();
+}
+
+QFuture<void> KdsNotifier::setItemStatus(const QString &itemId, const QString &orderId, KitchenItemStatus status,
+                                         std::optional<int> quantity)
+{
+    const QList<OrderEntity> snapshot = m_state.orders;
+    const OrderEntity *order = m_state.findOrder(orderId);
+    const OrderItemEntity *line = order ? order->findItem(itemId) : nullptr;
+    if (!line || line->routing == KdsRouting::other || line->status == status)
+        return readyFuture();
+
+    auto replaceLine = [itemId](const OrderEntity &o, const std::function<OrderItemEntity(const OrderItemEntity &)> &f) {
+        QList<OrderItemEntity> items = o.items;
+        for (OrderItemEntity &item : items)
+            if (item.id == itemId)
+                item = f(item);
+        return o.copyWith({.items = items});
+    };
+    QSet<QString> busy = m_state.busyItemIds;
+    busy.insert(itemId);
+    publish(m_state.copyWith(
+        {.orders = ordersWith(orderId,
+                              [&](const OrderEntity &o) {
+                                  return replaceLine(o, [status](const OrderItemEntity &i) {
+                                      return i.copyWith({.status = status});
+                                  });
+                              }),
+         .busyItemIds = busy}));
+
+    Completer<void> done;
+    const std::optional<QString> employee = cookId();
+    whenDone(guarded([&] { return m_api.updateItemStatus(orderId, itemId, status, quantity, employee); }), this,
+             [this, snapshot, itemId, orderId, replaceLine, done](QFuture<KdsItemStatusResultDto> answer) mutable {
+                 QSet<QString> busy = m_state.busyItemIds;
+                 busy.remove(itemId);
+                 try {
+                     const KdsItemStatusResultDto result = answer.result();
+                     const KitchenItemStatus answered = kitchenItemStatusFromWire(result.itemStatus);
+                     const std::optional<OrderItemEntity> fromServer =
+                         result.item ? std::optional(KdsMapper::itemFromDto(*result.item)) : std::nullopt;
+                     const QList<OrderEntity> orders = ordersWith(orderId, [&](const OrderEntity &o) {
+                         return replaceLine(o, [&](const OrderItemEntity &current) {
+                             return fromServer ? *fromServer : current.copyWith({.status = answered});
+                         });
+                     });
+                     publish(m_state.copyWith({.orders = orders, .busyItemIds = busy}));
+                 } catch (...) {
+                     publish(m_state.copyWith({.orders = snapshot,
+                                               .busyItemIds = busy,
+                                               .errorMessage = failureText(std::current_exception())}));
+                     done.complete();
+                     return;
+                 }
+                 whenDone(refresh(true), this, [done](QFuture<void>) mutable { done.complete(); });
+             });
+    return done.future();
+}
+
+QFuture<void> KdsNotifier::startCooking(const QString &orderId)
+{
+    const QList<OrderEntity> snapshot = m_state.orders;
+    publish(m_state.copyWith({.orders = ordersWith(orderId, [](const OrderEntity &o) {
+                                  return o.copyWith({.status = OrderStatus::cooking});
+                              })}));
+    const QStringList ids = stationIds();
+    return finishOrderCall(guarded([&] { return m_api.bumpOrder(orderId, ids); }), snapshot, true);
+}
+
+QFuture<void> KdsNotifier::bumpOrder(const QString &orderId)
+{
+    const QList<OrderEntity> snapshot = m_state.orders;
+    const OrderEntity *order = m_state.findOrder(orderId);
+    if (!order)
+        return readyFuture();
+    if (order->paid && order->isScreenComplete())
+        return serveOrder(orderId);
+    if (order->frozen || order->paid)
+        return readyFuture();
+    switch (order->status) {
+    case OrderStatus::newOrder:
+        return startCooking(orderId);
+    case OrderStatus::cancelled:
+        return readyFuture();
+    case OrderStatus::cooking:
+        publish(m_state.copyWith({.orders = ordersWith(orderId, &KdsNotifier::platedLocally)}));
+        break;
+    case OrderStatus::ready:
+        publish(m_state.copyWith({.orders = ordersWithout(orderId)}));
+        break;
+    }
+    const QStringList ids = stationIds();
+    return finishOrderCall(guarded([&] { return m_api.bumpOrder(orderId, ids); }), snapshot, true);
+}
+
+QFuture<void> KdsNotifier::serveOrder(const QString &orderId)
+{
+    const QList<OrderEntity> snapshot = m_state.orders;
+    if (!m_state.findOrder(orderId))
+        return readyFuture();
+    publish(m_state.copyWith({.orders = ordersWithout(orderId)}));
+    // The next periodic refresh confirms the removal.
+    return finishOrderCall(guarded([&] { return m_api.serveOrder(orderId); }), snapshot, false);
+}
+
+QFuture<void> KdsNotifier::changeOrderStatus(const QString &orderId, OrderStatus status)
+{
+    const QList<OrderEntity> snapshot = m_state.orders;
+    if (status == OrderStatus::ready) {
+        publish(m_state.copyWith({.orders = ordersWith(orderId, &KdsNotifier::platedLocally)}));
+    } else {
+        publish(m_state.copyWith({.orders = ordersWith(orderId, [status](const OrderEntity &o) {
+                                      return o.copyWith({.status = status});
+                                  })}));
+    }
+    const QStringList ids = stationIds();
+    const QString target = targetStatusText(status);
+    return finishOrderCall(guarded([&] { return m_api.recallOrder(orderId, ids, target); }), snapshot, true);
+}
+
+QFuture<void> KdsNotifier::cancelOrder(const QString &orderId)
+{
+    return changeOrderStatus(orderId, OrderStatus::cancelled);
+}
+
+QFuture<void> KdsNotifier::acknowledgeCancellation(const QString &cancellationId, const QString &orderId)
+{
+    const QList<OrderEntity> snapshot = m_state.orders;
+    publish(m_state.copyWith({.orders = ordersWith(orderId, [&](const OrderEntity &o) {
+                                  QList<KdsCancellationEntity> rest = o.cancellations;
+                                  rest.removeIf([&](const KdsCancellationEntity &c) { return c.id == cancellationId; });
+                                  return o.copyWith({.cancellations = rest});
+                              })}));
+    const std::optional<QString> employee = cookId();
+    return finishOrderCall(guarded([&] { return m_api.acknowledgeCancellation(cancellationId, employee); }),
+                           snapshot, true);
+}
+
+QFuture<void> KdsNotifier::acknowledgeEach(QList<QString> cancellationIds, const QString &orderId)
+{
+    if (cancellationIds.isEmpty())
+        return readyFuture();
+    const QString first = cancellationIds.takeFirst();
+    Completer<void> done;
+    whenDone(acknowledgeCancellation(first, orderId), this,
+             [this, rest = std::move(cancellationIds), orderId, done](QFuture<void>) mutable {
+                 whenDone(acknowledgeEach(rest, orderId), this, [done](QFuture<void>) mutable { done.complete(); });
+             });
+    return done.future();
+}
+
+QFuture<void> KdsNotifier::acknowledgeStop(const QString &orderId)
+{
+    const OrderEntity *order = m_state.findOrder(orderId);
+    if (!order)
+        return readyFuture();
+    const QList<OrderEntity> snapshot = m_state.orders;
+    QList<QString> live;
+    for (const KdsCancellationEntity &c : order->liveCancellations())
+        live.append(c.id);
+    Completer<void> done;
+    whenDone(acknowledgeEach(live, orderId), this, [this, orderId, snapshot, done](QFuture<void>) mutable {
+        publish(m_state.copyWith({.orders = ordersWithout(orderId)}));
+        whenDone(finishOrderCall(guarded([&] { return m_api.acknowledgeStop(orderId); }), snapshot, false), this,
+                 [done](QFuture<void>) mutable { done.complete(); });
+    });
+    return done.future();
+}
+
+QFuture<BulkStatusResultDto> KdsNotifier::bulkChangeStatus(const QStringList &orderIds, OrderStatus status)
+{
+    Completer<BulkStatusResultDto> done;
+    const QStringList ids = stationIds();
+    const QString target = targetStatusText(status);
+    whenDone(guarded([&] { return m_api.bulkUpdateStatus(ids, orderIds, target); }), this,
+             [this, done](QFuture<BulkStatusResultDto> answer) mutable {
+                 BulkStatusResultDto result;
+                 try {
+                     result = answer.result();
+                 } catch (...) {
+                     done.fail(std::current_exception());
+                     return;
+                 }
+                 whenDone(refresh(true), this, [done, result](QFuture<void>) mutable { done.complete(result); });
+             });
+    return done.future();
+}
+
+void KdsNotifier::setItemStatusWire(const QString &itemId, const QString &orderId, const QString &status,
+                                    int quantity)
+{
+    (void)setItemStatus(itemId, orderId, kitchenItemStatusFromWire(status),
+                        quantity > 0 ? std::optional<int>(quantity) : std::nullopt);
+}
+
+void KdsNotifier::changeStatusByName(const QString &orderId, const QString &statusName)
+{
+    for (OrderStatus status : kAllOrderStatuses) {
+        if (name(status) == statusName) {
+            (void)changeOrderStatus(orderId, status);
+            return;
+        }
+    }
+}
+
+const Provider<KdsNotifier> kdsNotifierProvider("kdsNotifierProvider", [](ProviderRef &ref) {
+    auto live = ref.watch(wsClientProvider);
+    auto repository = ref.watch(kdsRepositoryProvider);
+    auto config = ref.read(connectionConfigProvider);
+    auto session = ref.read(sessionStorageProvider);
+    auto scheduler = ref.read(schedulerProvider);
+    auto backend = std::make_shared<KdsRepositoryBackend>(*repository);
+    auto notifier = std::shared_ptr<KdsNotifier>(
+        new KdsNotifier(*backend, *config, *session, *scheduler),
+        [live, repository, config, session, scheduler, backend](KdsNotifier *n) {
+            n->dispose();
+            n->deleteLater();
+        });
+    std::weak_ptr<KdsNotifier> weak = notifier;
+    ref.onDispose([weak] {
+        if (auto n = weak.lock())
+            n->dispose();
+    });
+    notifier->build(live.get());
+    return notifier;
+});

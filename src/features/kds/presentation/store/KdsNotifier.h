@@ -1,0 +1,135 @@
+#pragma once
+
+#include "core/providers/AppContainer.h"
+#include "features/kds/data/KdsDtos.h"
+#include "features/kds/domain/entities/KdsBoardFeed.h"
+#include "features/kds/domain/entities/KdsEnums.h"
+#include "features/kds/presentation/store/KdsState.h"
+
+#include <QFuture>
+#include <QMetaObject>
+#include <QObject>
+#include <QStringList>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+
+class ConnectionConfig;
+class KdsBoardBackend;
+class Scheduler;
+class SessionStorage;
+class TimerHandle;
+class WsClient;
+struct KdsWsEvent;
+
+// The board store: the one holder of the live kitchen board. It polls the feed,
+// refetches shortly after live "order." events, and applies the cooks' actions
+// optimistically, rolling back to a snapshot when the server refuses. Nothing
+// here throws at a screen: failures land in the state.
+class KdsNotifier : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY stateChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY stateChanged)
+    Q_PROPERTY(QStringList busyItemIds READ busyItemIdList NOTIFY stateChanged)
+    Q_PROPERTY(int consecutiveFailures READ consecutiveFailures NOTIFY stateChanged)
+    Q_PROPERTY(int orderCount READ orderCount NOTIFY stateChanged)
+public:
+    static constexpr std::chrono::milliseconds kPollInterval{5'000};
+    static constexpr std::chrono::milliseconds kLiveRefetchDelay{250};
+
+    KdsNotifier(KdsBoardBackend &api, const ConnectionConfig &config, const SessionStorage &session,
+                Scheduler &scheduler, QObject *parent = nullptr);
+    ~KdsNotifier() override;
+
+    // Subscribes to the live channel (when given) and connects it, runs the
+    // first visible refresh right after, and starts polling.
+    void build(WsClient *live);
+    // Stops both timers and the live subscription.
+    void dispose();
+
+    const KdsState &state() const { return m_state; }
+    bool isLoading() const { return m_state.isLoading; }
+    QString errorMessageText() const { return m_state.errorMessage.value_or(QString()); }
+    QStringList busyItemIdList() const { return QStringList(m_state.busyItemIds.cbegin(), m_state.busyItemIds.cend()); }
+    int consecutiveFailures() const { return m_state.consecutiveFailures; }
+    int orderCount() const { return int(m_state.orders.size()); }
+    Q_INVOKABLE bool isStale() const;
+    Q_INVOKABLE bool isBusy(const QString &itemId) const { return m_state.busyItemIds.contains(itemId); }
+
+    // Fetches the feed once. Silent: no loading mark, failures only counted.
+    QFuture<void> refresh(bool silent);
+    Q_INVOKABLE void refreshVisible() { (void)refresh(false); }
+    Q_INVOKABLE void clearError();
+    // An "order." event schedules one refetch for the whole burst.
+    void handleLiveEvent(const KdsWsEvent &event);
+    // Publishes a mapped feed as a successful refresh does.
+    void applyFeed(const KdsBoardFeed &feed);
+
+    // Actions; each finishes after the server answered and any follow-up refresh.
+    QFuture<void> setItemStatus(const QString &itemId, const QString &orderId, KitchenItemStatus status,
+                                std::optional<int> quantity = std::nullopt);
+    QFuture<void> startCooking(const QString &orderId);
+    QFuture<void> bumpOrder(const QString &orderId);
+    QFuture<void> serveOrder(const QString &orderId);
+    QFuture<void> changeOrderStatus(const QString &orderId, OrderStatus status);
+    QFuture<void> cancelOrder(const QString &orderId);
+    QFuture<void> acknowledgeCancellation(const QString &cancellationId, const QString &orderId);
+    QFuture<void> acknowledgeStop(const QString &orderId);
+    // Not optimistic: the board changes with the refresh that follows. A failed
+    // request reaches the caller and skips that refresh.
+    QFuture<BulkStatusResultDto> bulkChangeStatus(const QStringList &orderIds, OrderStatus status);
+
+    // The same actions for QML, with wire texts ("COOKING") and -1 for no quantity.
+    Q_INVOKABLE void setItemStatusWire(const QString &itemId, const QString &orderId, const QString &status,
+                                       int quantity = -1);
+    Q_INVOKABLE void bump(const QString &orderId) { (void)bumpOrder(orderId); }
+    Q_INVOKABLE void serve(const QString &orderId) { (void)serveOrder(orderId); }
+    Q_INVOKABLE void changeStatusByName(const QString &orderId, const QString &statusName);
+    Q_INVOKABLE void cancel(const QString &orderId) { (void)cancelOrder(orderId); }
+    Q_INVOKABLE void ackCancellation(const QString &cancellationId, const QString &orderId)
+    {
+        (void)acknowledgeCancellation(cancellationId, orderId);
+    }
+    Q_INVOKABLE void ackStop(const QString &orderId) { (void)acknowledgeStop(orderId); }
+
+    // "confirmed", "preparing", "ready", "cancelled".
+    static QString targetStatusText(OrderStatus status);
+    // Plated locally: every line of this station that is not ready becomes ready.
+    static OrderEntity platedLocally(const OrderEntity &order);
+    // A failure as the cook's message: a KdsApiFailure's message, else the text form.
+    static QString failureText(std::exception_ptr error);
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    void publish(KdsState next);
+    void recordFailure(const QString &text, bool silent);
+    QStringList stationIds() const;
+    std::optional<QString> cookId() const;
+    QList<OrderEntity> ordersWith(const QString &orderId, const std::function<OrderEntity(const OrderEntity &)> &change) const;
+    QList<OrderEntity> ordersWithout(const QString &orderId) const;
+    void rollback(const QList<OrderEntity> &snapshot, const QString &message);
+    // Runs a server call whose answer is not used: refresh on success when asked,
+    // rollback on failure.
+    template <typename T>
+    QFuture<void> finishOrderCall(QFuture<T> call, const QList<OrderEntity> &snapshot, bool refreshAfter);
+    QFuture<void> acknowledgeEach(QList<QString> cancellationIds, const QString &orderId);
+
+    KdsBoardBackend &m_api;
+    const ConnectionConfig &m_config;
+    const SessionStorage &m_session;
+    Scheduler &m_scheduler;
+    KdsState m_state;
+    std::unique_ptr<TimerHandle> m_pollTimer;
+    std::unique_ptr<TimerHandle> m_refetchTimer;
+    std::unique_ptr<TimerHandle> m_firstRefresh;
+    QMetaObject::Connection m_liveSubscription;
+    quint64 m_generation = 0;
+};
+
+// The board store; rebuilt with the live channel, that is whenever the stored
+// connection changes.
+extern const Provider<KdsNotifier> kdsNotifierProvider;
