@@ -42,7 +42,9 @@ QFuture<QList<KdsEmployeeDto>> EmployeeRepository::listKitchen()
                                            response.statusCode);
 
             const KdsReadContext ctx{.now = QDateTime(), .path = QStringLiteral("employees")};
-            const QJsonArray array = KdsJson::requireArray(response.body, ctx, true);
+            // A JSON null arrives as the text "null": an empty list.
+            const bool isNull = response.rawBody.trimmed() == "null";
+            const QJsonArray array = isNull ? QJsonArray() : KdsJson::requireArray(response.body, ctx, true);
             QList<KdsEmployeeDto> kept;
             // Read every entry first: one malformed entry rejects the list.
             QList<KdsEmployeeDto> all;

@@ -135,7 +135,7 @@ QJsonArray requireArray(const QJsonValue &value, const KdsReadContext &ctx, bool
     if (nullIsEmpty && (value.isNull() || value.isUndefined()))
         return {};
     if (!value.isArray())
-        throw KdsTypeError(ctx.path, nullIsEmpty ? QStringLiteral("an array or null") : QStringLiteral("an array"),
+        throw KdsTypeError(ctx.path.isEmpty() ? QStringLiteral("answer") : ctx.path, nullIsEmpty ? QStringLiteral("an array or null") : QStringLiteral("an array"),
                            describe(value));
     return value.toArray();
 }

@@ -18,6 +18,24 @@ QString groupIdValue(const QStringList &groupIds)
 
 enum class ClientErrors { Translate, PassOn };
 
+// A JSON null reaches us as the text "null" (the client keeps non-document
+// bodies as text); both mean "no body".
+bool hasNoBody(const ApiResponse &response)
+{
+    return response.body.isNull() || response.body.isUndefined() || response.rawBody.trimmed() == "null";
+}
+
+// An id as one path segment. Percent-encoding keeps "/", "?" and "#" inside
+// the segment, but URL handling turns an encoded "." back into a dot, so an
+// id that is only dots (or empty) would still move up the path: such ids are
+// refused before anything is sent.
+std::optional<QString> pathId(const QString &id)
+{
+    if (id.isEmpty() || id == QLatin1String(".") || id == QLatin1String(".."))
+        return std::nullopt;
+    return urlPathSegment(id);
+}
+
 // One exchange: the response when its status is 200, else the operation's
 // failure. A cancelled exchange (its client was dropped) counts as a network
 // error so no caller waits forever on it.
@@ -48,7 +66,7 @@ auto readRecord(Scheduler &clock)
 {
     const QDateTime now = clock.now();
     return [now](const ApiResponse &response, const QString &failMessage) -> Dto {
-        if (response.body.isNull() || response.body.isUndefined())
+        if (hasNoBody(response))
             throw KdsApiFailure(failMessage, response.statusCode);
         return Dto::fromJson(response.body, KdsReadContext{.now = now, .path = {}});
     };
@@ -92,7 +110,11 @@ QFuture<QList<QJsonObject>> KdsRepository::listGroups()
 {
     return exchange<QList<QJsonObject>>(
         m_client.get(kBase + QStringLiteral("/groups")), kGroupsFailed, ClientErrors::Translate,
-        [](const ApiResponse &response, const QString &) { return kdsGroupsFromJson(response.body); });
+        [](const ApiResponse &response, const QString &) {
+            if (hasNoBody(response))
+                return QList<QJsonObject>();
+            return kdsGroupsFromJson(response.body, KdsReadContext{.now = {}, .path = QStringLiteral("groups")});
+        });
 }
 
 QFuture<KdsItemStatusResultDto> KdsRepository::updateItemStatus(const QString &orderId, const QString &itemId,
@@ -100,13 +122,19 @@ QFuture<KdsItemStatusResultDto> KdsRepository::updateItemStatus(const QString &o
                                                                 std::optional<int> quantity,
                                                                 const std::optional<QString> &employeeId)
 {
+    const auto orderIdSegment = pathId(orderId);
+    if (!orderIdSegment)
+        return failedFuture<KdsItemStatusResultDto>(KdsApiFailure(kItemStatusFailed));
+    const auto itemIdSegment = pathId(itemId);
+    if (!itemIdSegment)
+        return failedFuture<KdsItemStatusResultDto>(KdsApiFailure(kItemStatusFailed));
     QJsonObject body{{QStringLiteral("status"), wire(status)}};
     if (quantity)
         body.insert(QStringLiteral("quantity"), *quantity);
     if (employeeId && !employeeId->isEmpty())
         body.insert(QStringLiteral("employeeId"), *employeeId);
-    const QString path = kBase + QStringLiteral("/orders/") + urlPathSegment(orderId) + QStringLiteral("/items/")
-        + urlPathSegment(itemId) + QStringLiteral("/status");
+    const QString path = kBase + QStringLiteral("/orders/") + *orderIdSegment + QStringLiteral("/items/")
+        + *itemIdSegment + QStringLiteral("/status");
     return exchange<KdsItemStatusResultDto>(m_client.mutate("PATCH", path, QJsonValue(body)), kItemStatusFailed,
                                             ClientErrors::Translate, readRecord<KdsItemStatusResultDto>(m_clock));
 }
@@ -124,41 +152,56 @@ QFuture<BulkStatusResultDto> KdsRepository::bulkUpdateStatus(const QStringList &
 
 QFuture<KdsOrderDto> KdsRepository::bumpOrder(const QString &orderId, const QStringList &groupIds)
 {
+    const auto orderIdSegment = pathId(orderId);
+    if (!orderIdSegment)
+        return failedFuture<KdsOrderDto>(KdsApiFailure(kBumpFailed));
     const QueryParameters query{{QStringLiteral("groupId"), groupIdValue(groupIds)}};
-    const QString path = kBase + QStringLiteral("/orders/") + urlPathSegment(orderId) + QStringLiteral("/bump");
+    const QString path = kBase + QStringLiteral("/orders/") + *orderIdSegment + QStringLiteral("/bump");
     return exchange<KdsOrderDto>(m_client.mutate("PATCH", path, std::nullopt, query), kBumpFailed,
                                  ClientErrors::Translate, readRecord<KdsOrderDto>(m_clock));
 }
 
 QFuture<void> KdsRepository::serveOrder(const QString &orderId)
 {
-    const QString path = kBase + QStringLiteral("/orders/") + urlPathSegment(orderId) + QStringLiteral("/served");
+    const auto orderIdSegment = pathId(orderId);
+    if (!orderIdSegment)
+        return failedFuture<void>(KdsApiFailure(kServeFailed));
+    const QString path = kBase + QStringLiteral("/orders/") + *orderIdSegment + QStringLiteral("/served");
     return exchange<void>(m_client.mutate("PATCH", path), kServeFailed, ClientErrors::Translate, ignoreBody());
 }
 
 QFuture<KdsOrderDto> KdsRepository::recallOrder(const QString &orderId, const QStringList &groupIds,
                                                 const QString &targetStatus)
 {
+    const auto orderIdSegment = pathId(orderId);
+    if (!orderIdSegment)
+        return failedFuture<KdsOrderDto>(KdsApiFailure(kRecallFailed));
     const QueryParameters query{{QStringLiteral("groupId"), groupIdValue(groupIds)},
                                 {QStringLiteral("targetStatus"), targetStatus}};
-    const QString path = kBase + QStringLiteral("/orders/") + urlPathSegment(orderId) + QStringLiteral("/recall");
+    const QString path = kBase + QStringLiteral("/orders/") + *orderIdSegment + QStringLiteral("/recall");
     return exchange<KdsOrderDto>(m_client.mutate("PATCH", path, std::nullopt, query), kRecallFailed,
                                  ClientErrors::Translate, readRecord<KdsOrderDto>(m_clock));
 }
 
 QFuture<void> KdsRepository::acknowledgeStop(const QString &orderId)
 {
-    const QString path = kBase + QStringLiteral("/orders/") + urlPathSegment(orderId) + QStringLiteral("/ack-stop");
+    const auto orderIdSegment = pathId(orderId);
+    if (!orderIdSegment)
+        return failedFuture<void>(KdsApiFailure(kAckFailed));
+    const QString path = kBase + QStringLiteral("/orders/") + *orderIdSegment + QStringLiteral("/ack-stop");
     return exchange<void>(m_client.mutate("PATCH", path), kAckFailed, ClientErrors::Translate, ignoreBody());
 }
 
 QFuture<std::optional<QDateTime>> KdsRepository::acknowledgeCancellation(const QString &cancellationId,
                                                                         const std::optional<QString> &employeeId)
 {
+    const auto cancellationIdSegment = pathId(cancellationId);
+    if (!cancellationIdSegment)
+        return failedFuture<std::optional<QDateTime>>(KdsApiFailure(kAckFailed));
     QJsonObject body;
     if (employeeId && !employeeId->isEmpty())
         body.insert(QStringLiteral("employeeId"), *employeeId);
-    const QString path = kBase + QStringLiteral("/cancellations/") + urlPathSegment(cancellationId)
+    const QString path = kBase + QStringLiteral("/cancellations/") + *cancellationIdSegment
         + QStringLiteral("/ack");
     return exchange<std::optional<QDateTime>>(
         m_client.mutate("PATCH", path, QJsonValue(body)), kAckFailed, ClientErrors::Translate,
@@ -174,7 +217,10 @@ QFuture<std::optional<QDateTime>> KdsRepository::acknowledgeCancellation(const Q
 
 QFuture<KdsProductDto> KdsRepository::fetchProduct(const QString &productId)
 {
-    const QString path = kBase + QStringLiteral("/products/") + urlPathSegment(productId);
+    const auto productIdSegment = pathId(productId);
+    if (!productIdSegment)
+        return failedFuture<KdsProductDto>(KdsApiFailure(kProductFailed));
+    const QString path = kBase + QStringLiteral("/products/") + *productIdSegment;
     return exchange<KdsProductDto>(m_client.get(path), kProductFailed, ClientErrors::PassOn,
                                    readRecord<KdsProductDto>(m_clock));
 }
