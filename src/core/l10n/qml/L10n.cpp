@@ -3,22 +3,12 @@
 #include "core/l10n/AppLocalizations.h"
 #include "core/l10n/LocaleNotifier.h"
 #include "core/logging/Log.h"
-#include "core/providers/AppContainer.h"
 
-#include <QJSEngine>
-#include <QJSValueIterator>
 #include <QQmlEngine>
 
-L10n::L10n(AppContainer *container, QJSEngine *engine, QObject *parent) : QObject(parent), m_container(container)
+L10n::L10n(AppContainer *container, QObject *parent)
+    : QObject(parent), m_container(container), m_texts(new L10nTexts(this))
 {
-    if (engine) {
-        // The engine owns a singleton by default; this one is also referenced
-        // from the function below, so its lifetime is tied to the engine instead.
-        QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
-        const QJSValue factory = engine->evaluate(QStringLiteral(
-            "(function (l10n) { return function (key, args) { return l10n.text(key, args); }; })"));
-        m_tr = factory.call({engine->newQObject(this)});
-    }
     attachHolder();
     if (m_container)
         connect(m_container, &AppContainer::invalidated, this, [this] {
@@ -31,7 +21,7 @@ L10n::L10n(AppContainer *container, QJSEngine *engine, QObject *parent) : QObjec
 
 L10n *L10n::create(QQmlEngine *engine, QJSEngine *)
 {
-    return new L10n(AppContainer::of(engine), engine, engine);
+    return new L10n(AppContainer::of(engine));
 }
 
 void L10n::attachHolder()
@@ -74,17 +64,4 @@ void L10n::setLanguage(const QString &code)
 QStringList L10n::supportedLocales() const
 {
     return AppLocalizations::supportedLocales();
-}
-
-QString L10n::text(const QString &key, const QJSValue &args) const
-{
-    TrArgs fillIns;
-    if (args.isObject()) {
-        QJSValueIterator it(args);
-        while (it.hasNext()) {
-            it.next();
-            fillIns.append({it.name(), it.value().toString()});
-        }
-    }
-    return AppLocalizations::tr(key, fillIns);
 }
