@@ -1,0 +1,172 @@
+// The board store over the real stack (container, API client, repository,
+// live channel) against the POS simulator on 127.0.0.1. Both sides' timers run
+// on one fake clock; socket I/O is awaited on the event loop.
+#include "PosSimulator.h"
+
+#include "core/network/WsClient.h"
+#include "core/providers/CoreProviders.h"
+#include "core/storage/ConnectionConfig.h"
+#include "core/storage/PreferenceStore.h"
+#include "core/storage/SessionStorage.h"
+#include "features/kds/presentation/store/KdsNotifier.h"
+
+#include "FakeScheduler.h"
+#include "TestSupport.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestBoardLive : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void orderAddedAppearsAfterCoalescingDelay();
+    void refusedActionRollsBackWithOneMessage();
+    void deadServerTurnsStaleAndLiveOneClearsIt();
+    void changedConnectionRebuildsTheBoard();
+
+private:
+    // Builds the store and waits for its first load and its live channel.
+    bool startBoard();
+    QString addPlov();
+
+    std::unique_ptr<FakeScheduler> m_clock;
+    std::unique_ptr<PosSimulator> m_sim;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PreferenceStore> m_store;
+    std::unique_ptr<AppContainer> m_container;
+    std::shared_ptr<KdsNotifier> m_board;
+    std::shared_ptr<WsClient> m_live;
+};
+
+void TestBoardLive::init()
+{
+    m_clock = std::make_unique<FakeScheduler>(QDateTime::currentDateTime());
+    m_sim = std::make_unique<PosSimulator>(PosSimulatorOptions{}, *m_clock);
+    QVERIFY(m_sim->start());
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_store = PreferenceStore::open(m_dir->filePath("p.json"));
+    ConnectionConfig config(*m_store);
+    (void)config.save(m_sim->baseUrl(), QStringLiteral("branch-1"));
+    (void)config.saveGroups({QStringLiteral("hot"), QStringLiteral("cold"), QStringLiteral("grill"),
+                             QStringLiteral("bar")});
+    SessionStorage(*m_store).markLoggedIn(QStringLiteral("cook-1"), QStringLiteral("Aziz"), QStringLiteral("cook"));
+    m_container = std::make_unique<AppContainer>();
+    m_container->overrideWith(preferenceStoreProvider, borrowHolder(*m_store));
+    m_container->overrideWith(schedulerProvider, borrowHolder<Scheduler>(*m_clock));
+}
+
+void TestBoardLive::cleanup()
+{
+    m_board.reset();
+    m_live.reset();
+    m_container.reset();
+    m_store.reset();
+    m_dir.reset();
+    m_sim.reset();
+    m_clock.reset();
+}
+
+bool TestBoardLive::startBoard()
+{
+    m_board = m_container->read(kdsNotifierProvider);
+    m_live = m_container->read(wsClientProvider);
+    m_clock->advance(0); // the channel's first attempt and the first refresh
+    return QTest::qWaitFor([&] { return !m_board->state().isLoading && m_live->isConnected(); }, 10'000)
+        && m_board->state().lastSuccessAt.has_value();
+}
+
+QString TestBoardLive::addPlov()
+{
+    return m_sim->addOrder(QJsonObject{{"items", QJsonArray{QJsonObject{{"productId", "p-plov"}}}}})
+        .value("id")
+        .toString();
+}
+
+void TestBoardLive::orderAddedAppearsAfterCoalescingDelay()
+{
+    QVERIFY(startBoard());
+    QSignalSpy events(m_live.get(), &WsClient::events);
+    const int requests = m_sim->requestCount();
+    const QString first = addPlov();
+    const QString second = addPlov();
+    QVERIFY(!first.isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return events.size() >= 2; }, 10'000));
+    m_clock->advance(249);
+    QTest::qWait(0);
+    QCOMPARE(m_sim->requestCount(), requests);
+    QVERIFY(!m_board->state().findOrder(first));
+    m_clock->advance(1);
+    QVERIFY(QTest::qWaitFor([&] { return m_board->state().findOrder(second) != nullptr; }, 10'000));
+    QVERIFY(m_board->state().findOrder(first));
+    QCOMPARE(m_sim->requestCount(), requests + 1); // one refresh for the burst
+}
+
+void TestBoardLive::refusedActionRollsBackWithOneMessage()
+{
+    const QString orderId = addPlov();
+    QVERIFY(startBoard());
+    const OrderEntity *order = m_board->state().findOrder(orderId);
+    QVERIFY(order);
+    const QString lineId = order->items.first().id;
+    const QList<OrderEntity> before = m_board->state().orders;
+
+    QStringList messages;
+    connect(m_board.get(), &KdsNotifier::stateChanged, this, [&] {
+        const QString m = m_board->errorMessageText();
+        if (!m.isEmpty() && (messages.isEmpty() || messages.last() != m))
+            messages << m;
+    });
+    m_sim->setErrorRate(100);
+    auto done = m_board->setItemStatus(lineId, orderId, KitchenItemStatus::cooking);
+    QCOMPARE(m_board->state().findOrder(orderId)->findItem(lineId)->status, KitchenItemStatus::cooking);
+    QVERIFY(TestSupport::waitFor(done));
+    QVERIFY(m_board->state().orders == before);
+    QVERIFY(m_board->state().busyItemIds.isEmpty());
+    QCOMPARE(messages, QStringList{QStringLiteral("Simulated server error")});
+    // the board shows it once and clears it; the silent polls that fail meanwhile add none
+    m_board->clearError();
+    const int failures = m_board->state().consecutiveFailures;
+    m_clock->advance(5'000);
+    QVERIFY(QTest::qWaitFor([&] { return m_board->state().consecutiveFailures == failures + 1; }, 10'000));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(!m_board->state().errorMessage);
+}
+
+void TestBoardLive::deadServerTurnsStaleAndLiveOneClearsIt()
+{
+    QVERIFY(startBoard());
+    m_sim->refuseConnections(30);
+    for (int i = 1; i <= 4; ++i) {
+        m_clock->advance(5'000);
+        QVERIFY(QTest::qWaitFor([&] { return m_board->state().consecutiveFailures == i; }, 10'000));
+    }
+    QVERIFY(!m_board->isStale()); // exactly 20 s since the last success
+    m_clock->advance(1);
+    QVERIFY(m_board->isStale());
+    QVERIFY(!m_board->state().errorMessage); // silent polls tell nobody
+    m_clock->advance(10'000); // the simulator listens again at 30 s
+    QVERIFY(QTest::qWaitFor([&] { return m_board->state().consecutiveFailures == 0; }, 10'000));
+    QVERIFY(!m_board->isStale());
+}
+
+void TestBoardLive::changedConnectionRebuildsTheBoard()
+{
+    QVERIFY(startBoard());
+    QVERIFY(QTest::qWaitFor([&] { return m_sim->webSocketCount() == 1; }, 10'000));
+    std::weak_ptr<WsClient> oldLive = m_live;
+    m_live.reset();
+    m_board.reset();
+    m_container->invalidate(connectionConfigProvider);
+    // the old channel is closed; a new store starts loading again
+    QVERIFY(QTest::qWaitFor([&] { return m_sim->webSocketCount() == 0; }, 10'000));
+    QVERIFY(startBoard());
+    QVERIFY(QTest::qWaitFor([&] { return m_sim->webSocketCount() == 1; }, 10'000));
+}
+
+QTEST_GUILESS_MAIN(TestBoardLive)
+#include "tst_board_live.moc"
