@@ -60,7 +60,7 @@ function(kds_add_qml_test name)
     add_executable(${name} ${ARG_MAIN})
     target_link_libraries(${name} PRIVATE kds_qmltestsupport Qt6::QuickTest ${ARG_LIBS})
     target_compile_definitions(${name} PRIVATE
-        QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}" KDS_QML_TEST_NAME="${name}")
+        QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}" KDS_QML_TEST_NAME=${name})
     add_test(NAME ${name} COMMAND ${name} -import ${CMAKE_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES
         LABELS qml
