@@ -100,8 +100,8 @@ QStringList KdsTicketListModel::ids() const
 KdsLineListModel::KdsLineListModel(KdsNotifier &board, KdsBoardSettingsNotifier &settings, QObject *parent)
     : KdsIdListModel<KdsLineRowData>(parent), m_board(board), m_settings(settings)
 {
-    connect(&board, &KdsNotifier::stateChanged, this, &KdsLineListModel::update);
-    connect(&settings, &KdsBoardSettingsNotifier::settingsChanged, this, &KdsLineListModel::update);
+    connect(&board, &KdsNotifier::stateChanged, this, [this] { update(); });
+    connect(&settings, &KdsBoardSettingsNotifier::settingsChanged, this, [this] { update(true); });
 }
 
 void KdsLineListModel::setOrderId(const QString &orderId)
@@ -109,18 +109,31 @@ void KdsLineListModel::setOrderId(const QString &orderId)
     if (orderId == m_orderId)
         return;
     m_orderId = orderId;
-    update();
+    update(true);
     Q_EMIT orderIdChanged();
 }
 
-void KdsLineListModel::update()
+void KdsLineListModel::update(bool force)
 {
+    const OrderEntity *order = m_board.findOrder(m_orderId);
+    const QSet<QString> &busyIds = m_board.state().busyItemIds;
+    QStringList busy;
+    if (order && !busyIds.isEmpty())
+        for (const OrderItemEntity &item : order->items)
+            if (busyIds.contains(item.id))
+                busy.append(item.id);
+    const bool same = order ? (m_builtFrom && *m_builtFrom == order->items) : !m_builtFrom;
+    if (!force && same && busy == m_builtBusy)
+        return;
+    m_builtFrom = order ? std::optional(order->items) : std::nullopt;
+    m_builtBusy = busy;
+
     QList<KdsLineRowData> next;
-    if (const OrderEntity *order = m_board.state().findOrder(m_orderId)) {
+    if (order) {
         const QList<OrderItemEntity> visible = visibleItemsFor(*order, m_settings.settings());
         next.reserve(visible.size());
         for (const OrderItemEntity &item : visible)
-            next.append({item, m_board.state().busyItemIds.contains(item.id)});
+            next.append({item, busy.contains(item.id)});
     }
     apply(next);
 }

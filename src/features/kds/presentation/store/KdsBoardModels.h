@@ -4,6 +4,9 @@
 #include "features/kds/presentation/store/KdsIdListModel.h"
 
 #include <QPointer>
+#include <QStringList>
+
+#include <optional>
 
 class KdsBoardSettingsNotifier;
 class KdsNotifier;
@@ -101,9 +104,12 @@ protected:
     QString rowId(const KdsLineRowData &row) const override { return row.item.id; }
 
 private:
-    void update();
+    void update(bool force = false);
 
     KdsNotifier &m_board;
     KdsBoardSettingsNotifier &m_settings;
     QString m_orderId;
+    // What the rows were built from: a publish that leaves both alone costs a comparison.
+    std::optional<QList<OrderItemEntity>> m_builtFrom;
+    QStringList m_builtBusy;
 };

@@ -112,8 +112,21 @@ void KdsNotifier::handleLiveEvent(const KdsWsEvent &event)
 
 void KdsNotifier::publish(KdsState next)
 {
+    const bool sameOrders = next.orders.isSharedWith(m_state.orders);
     m_state = std::move(next);
+    if (!sameOrders) {
+        m_orderIndex.clear();
+        m_orderIndex.reserve(m_state.orders.size());
+        for (qsizetype i = 0; i < m_state.orders.size(); ++i)
+            m_orderIndex.insert(m_state.orders[i].id, i);
+    }
     Q_EMIT stateChanged();
+}
+
+const OrderEntity *KdsNotifier::findOrder(const QString &orderId) const
+{
+    const auto it = m_orderIndex.constFind(orderId);
+    return it == m_orderIndex.constEnd() ? nullptr : &m_state.orders[*it];
 }
 
 QStringList KdsNotifier::stationIds() const

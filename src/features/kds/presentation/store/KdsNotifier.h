@@ -7,6 +7,7 @@
 #include "features/kds/presentation/store/KdsState.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QMetaObject>
 #include <QObject>
 #include <QStringList>
@@ -50,6 +51,8 @@ public:
     void dispose();
 
     const KdsState &state() const { return m_state; }
+    // A ticket of the published state by id, without a scan.
+    const OrderEntity *findOrder(const QString &orderId) const;
     bool isLoading() const { return m_state.isLoading; }
     QString errorMessageText() const { return m_state.errorMessage.value_or(QString()); }
     QStringList busyItemIdList() const { return QStringList(m_state.busyItemIds.cbegin(), m_state.busyItemIds.cend()); }
@@ -123,6 +126,7 @@ private:
     const SessionStorage &m_session;
     Scheduler &m_scheduler;
     KdsState m_state;
+    QHash<QString, qsizetype> m_orderIndex;
     std::unique_ptr<TimerHandle> m_pollTimer;
     std::unique_ptr<TimerHandle> m_refetchTimer;
     std::unique_ptr<TimerHandle> m_firstRefresh;
