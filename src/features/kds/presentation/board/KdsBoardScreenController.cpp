@@ -1,0 +1,342 @@
+#include "KdsBoardScreenController.h"
+
+#include "core/l10n/AppLocalizations.h"
+#include "features/kds/domain/rules/KdsBoardMetrics.h"
+#include "features/kds/presentation/store/KdsBoardModels.h"
+#include "features/kds/presentation/store/KdsDerivedViews.h"
+#include "features/kds/presentation/store/KdsNotifier.h"
+#include "features/kds/presentation/store/KdsSelectionNotifier.h"
+#include "features/kds/presentation/store/KdsState.h"
+
+#include <algorithm>
+
+KdsBoardScreenController::KdsBoardScreenController(QObject *parent) : KdsBoardViewController(parent)
+{
+    m_now = QDateTime::currentDateTime();
+    updateLayout();
+}
+
+KdsBoardScreenController::~KdsBoardScreenController() = default;
+
+QAbstractItemModel *KdsBoardScreenController::tickets() const
+{
+    return m_model.get();
+}
+
+void KdsBoardScreenController::onBoardChanged()
+{
+    if (notifier() != m_boundNotifier)
+        bindViews();
+    const KdsState *board = state();
+
+    // A board error is shown once; clearing it lets the same failure show
+    // again when it happens again.
+    const std::optional<QString> error = board ? board->errorMessage : std::nullopt;
+    const bool fresh = error && !error->isEmpty() && error != m_lastError;
+    m_lastError = error;
+    if (fresh) {
+        Q_EMIT errorRaised(kdsCookFacingError(*error));
+        QPointer<KdsNotifier> target = notifier();
+        QMetaObject::invokeMethod(this, [target] {
+            if (target)
+                target->clearError();
+        }, Qt::QueuedConnection);
+    }
+
+    const QString body = this->body();
+    if (body != m_body) {
+        m_body = body;
+        Q_EMIT bodyChanged();
+    }
+    m_stale = board && board->isStale(m_now);
+    Q_EMIT healthChanged();
+}
+
+void KdsBoardScreenController::bindViews()
+{
+    m_boundNotifier = notifier();
+    if (m_filtered)
+        disconnect(m_filtered.get(), nullptr, this, nullptr);
+    if (m_clock)
+        disconnect(m_clock.get(), nullptr, this, nullptr);
+    if (m_selection)
+        disconnect(m_selection.get(), nullptr, this, nullptr);
+    m_model.reset();
+    m_filtered.reset();
+    m_clock.reset();
+    m_selection.reset();
+    if (container() && m_boundNotifier) {
+        try {
+            m_filtered = container()->read(filteredOrdersProvider);
+            m_clock = container()->read(kdsClockProvider);
+            m_selection = container()->read(kdsSelectionProvider);
+        } catch (...) {
+            m_filtered.reset();
+        }
+    }
+    if (m_filtered) {
+        m_model = std::make_unique<KdsTicketListModel>(*m_filtered);
+        connect(m_filtered.get(), &KdsDerivedBase::changed, this, [this] {
+            updatePlacement();
+            Q_EMIT bodyChanged();
+        });
+    }
+    if (m_clock) {
+        connect(m_clock.get(), &KdsClock::nowChanged, this, [this](const QDateTime &now) { tick(now); });
+        tick(m_clock->now());
+    }
+    if (m_selection)
+        connect(m_selection.get(), &KdsSelectionNotifier::stateChanged, this, &KdsBoardScreenController::selectionChanged);
+    Q_EMIT ticketsChanged();
+    Q_EMIT selectionChanged();
+    updatePlacement();
+}
+
+void KdsBoardScreenController::tick(const QDateTime &now)
+{
+    if (!now.isValid())
+        return;
+    const QString before = timeText() + dateText();
+    m_now = now;
+    Q_EMIT nowChanged();
+    if (timeText() + dateText() != before)
+        Q_EMIT timeTextChanged();
+    const KdsState *board = state();
+    const bool stale = board && board->isStale(now);
+    if (stale != m_stale) {
+        m_stale = stale;
+        Q_EMIT healthChanged();
+    }
+}
+
+bool KdsBoardScreenController::stale() const
+{
+    return m_stale;
+}
+
+bool KdsBoardScreenController::connected() const
+{
+    const KdsState *board = state();
+    return board && board->lastSuccessAt && !m_stale;
+}
+
+QString KdsBoardScreenController::staleText() const
+{
+    const KdsState *board = state();
+    const QString time = board && board->lastSuccessAt ? board->lastSuccessAt->toString(QStringLiteral("HH:mm"))
+                                                       : QStringLiteral("--:--");
+    return AppLocalizations::tr(QStringLiteral("kds_stale_strip"), {{QStringLiteral("time"), time}});
+}
+
+QString KdsBoardScreenController::body() const
+{
+    const KdsState *board = state();
+    if (!board || !board->lastSuccessAt) {
+        if (!board || board->isLoading)
+            return QStringLiteral("connecting");
+        if (filteredOrders().isEmpty())
+            return QStringLiteral("failed");
+    }
+    return filteredOrders().isEmpty() ? QStringLiteral("empty") : QStringLiteral("board");
+}
+
+void KdsBoardScreenController::setSection(const QString &section)
+{
+    if (section != QLatin1String("orders") && section != QLatin1String("items"))
+        return;
+    if (section == m_section || selectionActive())
+        return;
+    m_section = section;
+    Q_EMIT sectionChanged();
+}
+
+QList<OrderEntity> KdsBoardScreenController::filteredOrders() const
+{
+    return m_filtered ? m_filtered->value() : QList<OrderEntity>();
+}
+
+void KdsBoardScreenController::setBoardWidth(double width)
+{
+    if (qFuzzyCompare(width + 1, m_boardWidth + 1))
+        return;
+    m_boardWidth = width;
+    updateLayout();
+}
+
+void KdsBoardScreenController::setScale(double scale)
+{
+    if (scale <= 0 || qFuzzyCompare(scale, m_scale))
+        return;
+    m_scale = scale;
+    updateLayout();
+}
+
+double KdsBoardScreenController::columnWidth() const
+{
+    const double free = m_boardWidth - 2 * m_inset - (m_columns - 1) * m_gap;
+    return std::max(0.0, free / m_columns);
+}
+
+void KdsBoardScreenController::updateLayout()
+{
+    m_inset = m_scale * clampVw(m_boardWidth, 0.01, 10, 16);
+    m_gap = m_scale * clampVw(m_boardWidth, 0.005, 6, 10);
+    const int columns = autoFillColumns(m_boardWidth - 2 * m_inset, m_gap, m_scale * 300);
+    m_columns = columns;
+    Q_EMIT layoutChanged();
+    // A new width moves every card, whether the column count changed or not.
+    updatePlacement();
+}
+
+void KdsBoardScreenController::updatePlacement()
+{
+    const QList<OrderEntity> orders = filteredOrders();
+    const auto placed = balanceColumns(orders, m_columns, [this](const OrderEntity &order) {
+        return kdsTicketHeightEstimate(order, m_scale);
+    });
+    m_column.clear();
+    m_columnIds.clear();
+    QHash<QString, double> estimates;
+    for (int c = 0; c < placed.size(); ++c) {
+        QStringList ids;
+        for (const OrderEntity &order : placed[c]) {
+            m_column.insert(order.id, c);
+            estimates.insert(order.id, kdsTicketHeightEstimate(order, m_scale));
+            ids << order.id;
+        }
+        m_columnIds << ids;
+    }
+    // Heights of tickets that left the board are forgotten.
+    for (auto it = m_heights.begin(); it != m_heights.end();) {
+        if (m_column.contains(it.key()))
+            ++it;
+        else
+            it = m_heights.erase(it);
+    }
+    m_tops.clear();
+    double bottom = 0;
+    for (const QStringList &ids : std::as_const(m_columnIds)) {
+        double y = m_inset;
+        for (const QString &id : ids) {
+            m_tops.insert(id, y);
+            y += m_heights.value(id, estimates.value(id)) + m_gap;
+        }
+        bottom = std::max(bottom, y);
+    }
+    m_contentHeight = std::max(bottom, m_inset) + m_inset;
+    ++m_revision;
+    Q_EMIT placementChanged();
+}
+
+int KdsBoardScreenController::columnOf(const QString &orderId) const
+{
+    return m_column.value(orderId, 0);
+}
+
+double KdsBoardScreenController::xOf(const QString &orderId) const
+{
+    return m_inset + columnOf(orderId) * (columnWidth() + m_gap);
+}
+
+double KdsBoardScreenController::yOf(const QString &orderId) const
+{
+    return m_tops.value(orderId, m_inset);
+}
+
+void KdsBoardScreenController::setCardHeight(const QString &orderId, double height)
+{
+    if (height <= 0 || qFuzzyCompare(m_heights.value(orderId, -1) + 1, height + 1))
+        return;
+    m_heights.insert(orderId, height);
+    if (m_column.contains(orderId))
+        updatePlacement();
+}
+
+QVariantList KdsBoardScreenController::columnIds() const
+{
+    QVariantList result;
+    for (const QStringList &ids : m_columnIds)
+        result.append(ids);
+    return result;
+}
+
+bool KdsBoardScreenController::selectionActive() const
+{
+    return m_selection && m_selection->active();
+}
+
+QStringList KdsBoardScreenController::selectedIds() const
+{
+    return m_selection ? m_selection->selectedIds() : QStringList();
+}
+
+bool KdsBoardScreenController::isSelected(const QString &orderId) const
+{
+    return m_selection && m_selection->contains(orderId);
+}
+
+void KdsBoardScreenController::enterSelection(const QString &orderId)
+{
+    if (m_selection)
+        m_selection->enter(orderId);
+}
+
+void KdsBoardScreenController::toggleSelection(const QString &orderId)
+{
+    if (m_selection)
+        m_selection->toggle(orderId);
+}
+
+void KdsBoardScreenController::selectAll()
+{
+    if (!m_selection)
+        return;
+    QStringList ids;
+    for (const OrderEntity &order : filteredOrders())
+        ids << order.id;
+    m_selection->selectAll(ids);
+}
+
+void KdsBoardScreenController::exitSelection()
+{
+    if (m_selection)
+        m_selection->exit();
+}
+
+void KdsBoardScreenController::applyBulk(const QString &statusName)
+{
+    KdsNotifier *board = notifier();
+    if (!board || !m_selection)
+        return;
+    std::optional<OrderStatus> status;
+    for (OrderStatus s : kAllOrderStatuses) {
+        if (name(s) == statusName)
+            status = s;
+    }
+    const QStringList ids = m_selection->selectedIds();
+    if (!status || ids.isEmpty())
+        return;
+    m_selection->exit();
+    board->bulkChangeStatus(ids, *status)
+        .then(this, [this](const BulkStatusResultDto &answer) {
+            const int total = int(answer.results.size());
+            const int ok = int(std::count_if(answer.results.cbegin(), answer.results.cend(),
+                                             [](const BulkStatusItemResultDto &r) { return r.ok; }));
+            if (ok < total)
+                Q_EMIT bulkPartial(ok, total);
+        })
+        .onFailed(this, [] {
+            // The following refreshes show the server's view; no message.
+        });
+}
+
+void KdsBoardScreenController::retry()
+{
+    if (KdsNotifier *board = notifier())
+        board->refreshVisible();
+}
+
+double KdsBoardScreenController::barHeight(double screenHeight) const
+{
+    return clampVh(screenHeight);
+}

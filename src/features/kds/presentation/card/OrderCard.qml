@@ -1,0 +1,152 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Kds
+
+// One ticket: the band, the note, the line blocks, open cancellations and the
+// footer. `interactive` false makes every control inert (selection mode).
+Rectangle {
+    id: card
+    property alias orderId: ticket.orderId
+    property alias now: ticket.now
+    property bool interactive: true
+    readonly property alias ticket: ticket
+
+    signal lineTapped(string lineId)
+    signal headerTapped()
+    signal longPressed()
+    signal cancelConfirmationRequested()
+
+    objectName: "kds-ticket-" + orderId
+    color: AppColors.card
+    border.color: AppColors.border
+    border.width: 1
+    implicitHeight: stack.implicitHeight + 2
+
+    KdsTicketCard {
+        id: ticket
+        onCancelConfirmationRequested: card.cancelConfirmationRequested()
+    }
+
+    // Long press on an empty part of the card starts selection as well.
+    MouseArea {
+        anchors.fill: parent
+        enabled: card.interactive
+        onPressAndHold: card.longPressed()
+    }
+
+    Item {
+        objectName: "kds-ticket-surface"
+        anchors.fill: parent
+    }
+
+    Column {
+        id: stack
+        x: 1
+        y: 1
+        width: card.width - 2
+
+        OrderCardHeader {
+            width: stack.width
+            card: ticket
+            interactive: card.interactive
+            onTapped: card.headerTapped()
+            onLongPressed: card.longPressed()
+        }
+
+        KdsText {
+            objectName: "kds-ticket-note"
+            visible: ticket.note !== ""
+            width: stack.width
+            leftPadding: KdsScale.s(10)
+            rightPadding: KdsScale.s(10)
+            topPadding: KdsScale.s(6)
+            bottomPadding: KdsScale.s(6)
+            text: ticket.note
+            textStyle: KdsType.ticketMeta
+            tone: AppColors.error
+            color: AppColors.error
+            wrapMode: Text.Wrap
+            lineHeightMode: Text.ProportionalHeight
+            lineHeight: 1.1
+        }
+
+        Repeater {
+            model: ticket.blocks
+            delegate: Column {
+                id: block
+                required property var modelData
+                width: stack.width
+
+                Rectangle { width: block.width; height: 1; color: AppColors.hairline }
+
+                Loader {
+                    width: block.width
+                    sourceComponent: block.modelData.combo ? comboBlock : singleLine
+                    Component {
+                        id: singleLine
+                        OrderItemRow {
+                            line: block.modelData.lines[0]
+                            interactive: card.interactive
+                            onTapped: (lineId) => card.lineTapped(lineId)
+                            onLongPressed: card.longPressed()
+                        }
+                    }
+                    Component {
+                        id: comboBlock
+                        Rectangle {
+                            color: AppColors.tokens.surfaceMuted
+                            implicitHeight: comboColumn.implicitHeight
+                            Rectangle { width: KdsScale.s(3); height: parent.height; color: "#94A3B8" }
+                            Column {
+                                id: comboColumn
+                                x: KdsScale.s(3)
+                                width: parent.width - KdsScale.s(3)
+                                topPadding: KdsScale.s(4)
+                                KdsText {
+                                    objectName: "kds-combo-title-" + block.modelData.comboId
+                                    leftPadding: KdsScale.s(10)
+                                    text: block.modelData.title
+                                    textStyle: KdsType.tag
+                                    tone: AppColors.tokens.textSecondary
+                                    font.weight: 600
+                                }
+                                Repeater {
+                                    model: block.modelData.lines
+                                    delegate: OrderItemRow {
+                                        required property var modelData
+                                        width: comboColumn.width
+                                        line: modelData
+                                        interactive: card.interactive
+                                        onTapped: (lineId) => card.lineTapped(lineId)
+                                        onLongPressed: card.longPressed()
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            visible: ticket.cancellations.length > 0
+            width: stack.width
+            height: 1
+            color: AppColors.hairline
+        }
+        OrderStopSection {
+            visible: ticket.cancellations.length > 0
+            width: stack.width
+            cancellations: ticket.cancellations
+            interactive: card.interactive
+            onAcknowledge: (id) => ticket.acknowledgeCancellation(id)
+        }
+
+        OrderCardFooter {
+            width: stack.width
+            card: ticket
+            interactive: card.interactive
+        }
+    }
+}

@@ -1,0 +1,125 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Kds
+
+// One dish line: quantity square, name, tags, note and modifiers. Lines of
+// other stations are dimmed and, like busy lines, ignore taps.
+Item {
+    id: row
+    // {id, name, qty, qtyColor, struck, tags, note, modifiers, foreign, busy, tappable}
+    required property var line
+    property bool interactive: true
+    signal tapped(string lineId)
+    signal longPressed()
+
+    objectName: "kds-line-" + line.id
+    implicitHeight: Math.max(KdsScale.s(34), content.implicitHeight + KdsScale.s(10))
+    opacity: line.foreign ? 0.55 : 1.0
+
+    MouseArea {
+        anchors.fill: parent
+        enabled: row.interactive && row.line.tappable
+        onClicked: row.tapped(row.line.id)
+        onPressAndHold: row.longPressed()
+    }
+
+    RowLayout {
+        id: content
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.leftMargin: KdsScale.s(10)
+        anchors.rightMargin: KdsScale.s(10)
+        spacing: KdsScale.s(10)
+
+        Rectangle {
+            objectName: "kds-line-qty-" + row.line.id
+            Layout.alignment: Qt.AlignTop
+            color: row.line.qtyColor
+            implicitWidth: Math.max(KdsScale.s(26), qtyText.implicitWidth + KdsScale.s(8))
+            implicitHeight: Math.max(KdsScale.s(26), qtyText.implicitHeight + KdsScale.s(4))
+            KdsText {
+                id: qtyText
+                anchors.centerIn: parent
+                text: row.line.qty
+                textStyle: KdsType.dishQty
+                tone: "white"
+                color: "white"
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: KdsScale.s(3)
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: KdsScale.s(6)
+                KdsText {
+                    objectName: "kds-line-name-" + row.line.id
+                    Layout.fillWidth: true
+                    text: row.line.name
+                    textStyle: row.line.struck ? KdsType.dishNameStruck : KdsType.dishName
+                    tone: row.line.struck ? AppColors.tokens.textMuted : AppColors.tokens.textPrimary
+                    wrapMode: Text.Wrap
+                    lineHeightMode: Text.ProportionalHeight
+                    lineHeight: 1.1
+                }
+                KdsSpinner {
+                    visible: row.line.busy
+                    size: KdsScale.s(16)
+                }
+            }
+            Flow {
+                Layout.fillWidth: true
+                visible: row.line.tags.length > 0
+                spacing: KdsScale.s(4)
+                Repeater {
+                    model: row.line.tags
+                    delegate: Rectangle {
+                        required property string modelData
+                        objectName: "kds-line-tag"
+                        color: AppColors.tokens.surfaceMuted
+                        border.color: AppColors.border
+                        implicitWidth: tagText.implicitWidth + KdsScale.s(8)
+                        implicitHeight: tagText.implicitHeight + KdsScale.s(2)
+                        KdsText {
+                            id: tagText
+                            anchors.centerIn: parent
+                            text: parent.modelData
+                            textStyle: KdsType.tag
+                            tone: AppColors.tokens.textSecondary
+                        }
+                    }
+                }
+            }
+            KdsText {
+                objectName: "kds-line-note"
+                Layout.fillWidth: true
+                visible: row.line.note !== ""
+                text: row.line.note
+                textStyle: KdsType.dishMeta
+                tone: AppColors.error
+                wrapMode: Text.Wrap
+                lineHeightMode: Text.ProportionalHeight
+                lineHeight: 1.1
+            }
+            Repeater {
+                model: row.line.modifiers
+                delegate: KdsText {
+                    required property string modelData
+                    Layout.fillWidth: true
+                    text: "· " + modelData
+                    textStyle: KdsType.dishMeta
+                    tone: AppColors.tokens.textMuted
+                    font.weight: 400
+                    font.pixelSize: Math.round(KdsScale.s(11) * KdsScale.dishScale)
+                    wrapMode: Text.Wrap
+                    lineHeightMode: Text.ProportionalHeight
+                    lineHeight: 1.1
+                }
+            }
+        }
+    }
+}

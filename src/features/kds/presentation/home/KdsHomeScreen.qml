@@ -1,0 +1,253 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kds
+
+// The home dashboard, and the page stack the kitchen board is pushed onto.
+// Reading the counters starts the board store, which then keeps refreshing.
+Item {
+    id: home
+    objectName: "KdsHomeScreen"
+
+    readonly property alias controller: controller
+    readonly property alias stack: stack
+
+    KdsHomeScreenController { id: controller }
+
+    function openBoard() {
+        if (stack.depth === 1)
+            stack.push(boardPage)
+    }
+
+    Component {
+        id: boardPage
+        KdsBoardScreen {
+            onHomeRequested: stack.pop()
+        }
+    }
+
+    StackView {
+        id: stack
+        anchors.fill: parent
+        initialItem: dashboard
+    }
+
+    Component {
+        id: dashboard
+        Rectangle {
+            id: page
+            objectName: "kdsHomeDashboard"
+            color: AppColors.canvas
+
+            readonly property real gap: KdsScale.s(20)
+            readonly property real pad: KdsScale.s(28)
+
+            Flickable {
+                id: scroller
+                anchors.fill: parent
+                contentHeight: content.height + page.pad + KdsScale.s(84) + KdsScale.s(48)
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+
+                Column {
+                    id: content
+                    x: page.pad
+                    y: page.pad
+                    width: scroller.width - 2 * page.pad
+                    spacing: KdsScale.s(24)
+
+                    Column {
+                        spacing: KdsScale.s(4)
+                        KdsText {
+                            objectName: "kdsHomeTitle"
+                            text: L10n.tr("kds_home_title")
+                            textStyle: KdsType.emptyTitle
+                            tone: AppColors.tokens.textPrimary
+                            font.pixelSize: Math.round(KdsScale.s(30))
+                        }
+                        KdsText {
+                            text: L10n.tr("kds_home_subtitle")
+                            textStyle: KdsType.body
+                            tone: AppColors.tokens.textSecondary
+                            font.pixelSize: Math.round(KdsScale.s(17))
+                        }
+                    }
+
+                    Flow {
+                        id: sections
+                        objectName: "kdsHomeSections"
+                        width: content.width
+                        spacing: page.gap
+                        // As many equal columns of at least 300 as fit, 1 to 3.
+                        readonly property int columns: Math.max(1, Math.min(3,
+                            Math.floor((width + spacing) / (KdsScale.s(300) + spacing))))
+                        readonly property real columnWidth: (width - (columns - 1) * spacing) / columns
+
+                        KdsDashboardSection {
+                            objectName: "kdsHomeKitchenSection"
+                            width: sections.columnWidth
+                            title: L10n.tr("kds_home_kitchen")
+                            color: "#334155"
+                            headerHeight: 60
+                            rowHeight: 96
+                            KdsDashboardRow {
+                                objectName: "kdsHomeRowNew"
+                                label: L10n.tr("kds_home_new_orders")
+                                count: controller.newCount
+                                showCount: true
+                                countColor: AppColors.tokens.isDark ? "#CBD5E1" : "#475569"
+                                onTapped: home.openBoard()
+                            }
+                            KdsDashboardRow {
+                                objectName: "kdsHomeRowCooking"
+                                label: L10n.tr("status_cooking")
+                                count: controller.cookingCount
+                                showCount: true
+                                countColor: AppColors.tokens.isDark ? "#F6AD55" : AppColors.amber
+                                onTapped: home.openBoard()
+                            }
+                            KdsDashboardRow {
+                                objectName: "kdsHomeRowReady"
+                                label: L10n.tr("status_ready")
+                                count: controller.readyCount
+                                showCount: true
+                                countColor: AppColors.tokens.isDark ? "#4ADE80" : "#16A34A"
+                                onTapped: home.openBoard()
+                            }
+                        }
+
+                        KdsDashboardSection {
+                            objectName: "kdsHomeDishesSection"
+                            width: sections.columnWidth
+                            title: L10n.tr("kds_home_dishes")
+                            color: "#2563EB"
+                            headerHeight: 60
+                            rowHeight: 96
+                            KdsDashboardRow {
+                                objectName: "kdsHomeRowItems"
+                                label: L10n.tr("kds_home_dish_list")
+                                count: controller.dishCount
+                                showCount: true
+                                countColor: AppColors.tokens.isDark ? "#60A5FA" : "#2563EB"
+                                onTapped: home.openBoard()
+                            }
+                        }
+
+                        KdsDashboardSection {
+                            objectName: "kdsHomeCookSection"
+                            width: sections.columnWidth
+                            color: AppColors.brand
+                            headerHeight: 96
+                            rowHeight: 84
+                            headerContent: Component {
+                                Column {
+                                    anchors.centerIn: parent
+                                    width: parent ? parent.width - KdsScale.s(32) : 0
+                                    spacing: KdsScale.s(4)
+                                    KdsText {
+                                        objectName: "kdsHomeCookName"
+                                        width: parent.width
+                                        horizontalAlignment: Text.AlignHCenter
+                                        text: controller.cookName
+                                        textStyle: KdsType.modalTitle
+                                        tone: "white"
+                                        color: "white"
+                                        font.pixelSize: Math.round(KdsScale.s(22))
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
+                                    }
+                                    KdsText {
+                                        objectName: "kdsHomeSince"
+                                        width: parent.width
+                                        horizontalAlignment: Text.AlignHCenter
+                                        text: controller.sinceText
+                                        textStyle: KdsType.body
+                                        tone: "#E6FFFFFF"
+                                        color: "#E6FFFFFF"
+                                    }
+                                }
+                            }
+                            KdsDashboardRow {
+                                objectName: "kdsHomeRowSettings"
+                                label: L10n.tr("kds_nav_settings")
+                                // The settings dialog is not part of the board yet.
+                                onTapped: {}
+                            }
+                            KdsDashboardRow {
+                                objectName: "kdsHomeRowLogout"
+                                label: L10n.tr("entry_logout")
+                                enabled: !controller.signingOut
+                                onTapped: controller.signOut()
+                            }
+                        }
+                    }
+                }
+            }
+
+            // The orders button floats over the bottom-right corner.
+            Rectangle {
+                id: fab
+                objectName: "kdsHomeOrdersFab"
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.margins: KdsScale.s(24)
+                height: KdsScale.s(84)
+                width: fabRow.implicitWidth + KdsScale.s(56)
+                radius: height / 2
+                color: fabArea.pressed ? Qt.darker(AppColors.brand, 1.12) : AppColors.brand
+
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.topMargin: KdsScale.s(4)
+                    z: -1
+                    radius: parent.radius
+                    color: "#33000000"
+                }
+
+                RowLayout {
+                    id: fabRow
+                    anchors.centerIn: parent
+                    spacing: KdsScale.s(14)
+                    KdsGlyph {
+                        name: "menu"
+                        size: KdsScale.s(32)
+                        color: "white"
+                    }
+                    KdsText {
+                        text: L10n.tr("kds_home_orders_button")
+                        textStyle: KdsType.modalTitle
+                        tone: "white"
+                        color: "white"
+                        font.pixelSize: Math.round(KdsScale.s(24))
+                        font.weight: 700
+                    }
+                    Rectangle {
+                        objectName: "kdsHomeOrdersFabCount"
+                        property alias text: fabCount.text
+                        implicitWidth: Math.max(KdsScale.s(44), fabCount.implicitWidth + KdsScale.s(20))
+                        implicitHeight: KdsScale.s(44)
+                        radius: implicitHeight / 2
+                        color: "white"
+                        KdsText {
+                            id: fabCount
+                            anchors.centerIn: parent
+                            text: controller.totalCount
+                            textStyle: KdsType.button
+                            tone: AppColors.brand
+                            font.weight: 700
+                            font.pixelSize: Math.round(KdsScale.s(22))
+                        }
+                    }
+                }
+                MouseArea {
+                    id: fabArea
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: home.openBoard()
+                }
+            }
+        }
+    }
+}
