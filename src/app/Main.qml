@@ -1,14 +1,39 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Kds
 
+// The root view: theme, scale and language for every page, and the screen
+// gate as its only content. The window mode shows the window.
 ApplicationWindow {
     id: root
     objectName: "kdsRoot"
     title: "KDS"
     width: 1280
     height: 800
-    visible: true
+    visible: false
+    color: AppColors.canvas
+    font.family: KdsType.fontFamily
+
+    Behavior on color { ColorAnimation { duration: 200 } }
+
+    palette.window: AppColors.canvas
+    palette.windowText: AppColors.tokens.textPrimary
+    palette.base: AppColors.theme.inputFill
+    palette.alternateBase: AppColors.tokens.surfaceMuted
+    palette.text: AppColors.tokens.textPrimary
+    palette.button: AppColors.card
+    palette.buttonText: AppColors.tokens.textPrimary
+    palette.highlight: AppColors.brand
+    palette.highlightedText: "white"
+    palette.placeholderText: AppColors.tokens.textMuted
+    palette.mid: AppColors.border
+    palette.dark: AppColors.tokens.textSecondary
+
+    Binding { target: AppColors; property: "dark"; value: KdsThemeMode.dark }
+    Binding { target: KdsScale; property: "windowWidth"; value: root.width }
+    Binding { target: KdsType; property: "scale"; value: KdsScale.scale }
+    Binding { target: KdsType; property: "dishScale"; value: KdsScale.dishScale }
 
     Loader {
         id: gate
@@ -24,9 +49,9 @@ ApplicationWindow {
         }
     }
 
-    // The entry screens replace these titled pages as they land.
-    Component { id: setupScreen; GatePage { objectName: "SetupScreen"; title: "Server setup" } }
-    Component { id: loginScreen; GatePage { objectName: "LoginScreen"; title: "PIN sign-in" } }
-    Component { id: groupsScreen; GatePage { objectName: "GroupPickerScreen"; title: "Stations" } }
+    Component { id: setupScreen; SetupScreen {} }
+    Component { id: loginScreen; LoginScreen {} }
+    Component { id: groupsScreen; GroupPickerScreen {} }
+    // The home dashboard replaces this titled page when it lands.
     Component { id: homeScreen; GatePage { objectName: "KdsHomeScreen"; title: "Home" } }
 }

@@ -1,6 +1,7 @@
 #include "ScreenGate.h"
 
 #include "core/providers/AppContainer.h"
+#include "core/logging/Log.h"
 #include "core/providers/CoreProviders.h"
 
 #include <QQmlEngine>
@@ -40,6 +41,7 @@ ScreenGate::ScreenGate(AppContainer *container, QObject *parent) : QObject(paren
     if (m_container) {
         connect(m_container, &AppContainer::invalidated, this, &ScreenGate::reevaluate);
         m_screen = gateScreenFor(*m_container);
+        qCInfo(lcApp).noquote() << "screen" << gateScreenName(m_screen);
     }
 }
 
@@ -56,5 +58,6 @@ void ScreenGate::reevaluate()
     if (next == m_screen)
         return;
     m_screen = next;
+    qCInfo(lcApp).noquote() << "screen" << gateScreenName(next);
     Q_EMIT screenChanged();
 }

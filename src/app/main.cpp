@@ -1,12 +1,19 @@
+#include "ViewProbe.h"
+
 #include "core/logging/Log.h"
 #include "core/providers/AppContainer.h"
 #include "core/providers/CoreProviders.h"
 #include "core/storage/PreferenceStore.h"
+#include "features/settings/window/KdsWindowMode.h"
+#include "features/settings/window/QtWindowManager.h"
+#include "KdsIcons.h"
+#include "AppTheme.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlExtensionPlugin>
 #include <QQuickStyle>
+#include <QQuickWindow>
 
 Q_IMPORT_QML_PLUGIN(KdsPlugin)
 
@@ -26,6 +33,19 @@ int main(int argc, char *argv[])
     AppContainer container;
     container.overrideWith(preferenceStoreProvider, borrowHolder(*store));
 
+    // The stored window mode applies before the first frame: its boot steps
+    // wait for the root window and run as soon as it exists.
+    const std::shared_ptr<KdsWindowMode> windowMode = container.read(kdsWindowModeProvider);
+    const QFuture<void> windowReady = windowMode->init(*store);
+    while (!windowReady.isFinished())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+
+    QGuiApplication::setFont(QFont(AppTheme::defaultFontFamily()));
+    bool iconsLoaded = false;
+    KdsIcons::ensureLoaded(&iconsLoaded);
+    if (!iconsLoaded)
+        qCWarning(lcApp) << "icon font not found in the system font folder";
+
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;
     AppContainer::attach(&engine, &container);
@@ -34,6 +54,14 @@ int main(int argc, char *argv[])
     engine.load(QUrl(QStringLiteral("qrc:/Kds/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (auto *qtWindows = dynamic_cast<QtWindowManager *>(container.read(windowManagerProvider).get()))
+        qtWindows->attach(window);
+    // A window manager that failed at start-up still leaves a usable window.
+    if (window && !window->isVisible())
+        window->showMaximized();
+    ViewProbe probe(window);
     qCInfo(lcApp) << "root view shown";
 
     return QGuiApplication::exec();

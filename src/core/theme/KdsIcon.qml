@@ -4,7 +4,7 @@ import Kds
 // One icon of the Material Design set, by name.
 Text {
     property string name
-    property real size: KdsScale.s(20)
+    property real size: KdsScale.current.s(20)
 
     color: AppColors.tokens.textPrimary
     text: KdsIcons.glyph(name)

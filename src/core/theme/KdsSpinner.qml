@@ -5,7 +5,7 @@ import Kds
 Item {
     id: spinner
     property color color: AppColors.brand
-    property real size: KdsScale.s(20)
+    property real size: KdsScale.current.s(20)
     property real lineWidth: Math.max(2, size / 9)
     property bool running: visible
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QLoggingCategory>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QQuickItem;
+class QQuickWindow;
+
+Q_DECLARE_LOGGING_CATEGORY(lcViewProbe)
+
+// Diagnostics for end-to-end runs: while the "kds.e2e.probe" category is
+// switched on (QT_LOGGING_RULES), the screen position of every visible view
+// key is printed whenever the layout changes, so a driver can tap it as a
+// person would. Off by default; then it does nothing at all.
+class ViewProbe : public QObject {
+    Q_OBJECT
+public:
+    explicit ViewProbe(QQuickWindow *window, QObject *parent = nullptr);
+    static bool enabled();
+
+private:
+    void sample();
+    void collect(QQuickItem *item, QStringList &lines) const;
+
+    QPointer<QQuickWindow> m_window;
+    QTimer m_timer;
+    QString m_last;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QFuture>
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+
+class QNetworkAccessManager;
+class Scheduler;
+
+// The one request the setup screen makes before storing a server: its own
+// short-lived client, no base address, 4 s to connect and 4 s between
+// received bytes. Passes only on a response with status exactly 200.
+class ServerHealthCheck : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kConnectTimeout{4000};
+    static constexpr std::chrono::milliseconds kReceiveTimeout{4000};
+
+    explicit ServerHealthCheck(Scheduler &scheduler, QObject *parent = nullptr);
+    ~ServerHealthCheck() override;
+
+    // Never fails: false for any other status, a timeout or a transport error.
+    QFuture<bool> check(const QString &url);
+
+private:
+    Scheduler &m_scheduler;
+    QNetworkAccessManager *m_network;
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QHash>
+#include <QProcess>
+#include <QRect>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// One end-to-end run: an Xvfb display of its own, the POS simulator and the
+// kds binary as processes (each with its own configuration folder), driven
+// with xdotool as a person would, screenshots under <build>/screenshots/.
+// Every process it starts is stopped by its id when the session ends.
+class E2eSession {
+public:
+    E2eSession();
+    ~E2eSession();
+
+    // Empty when everything needed is installed; else what is missing.
+    static QString missingTools();
+
+    bool startDisplay(QSize size = {1440, 900});
+    // The simulator on a free port of 127.0.0.1, without DNS-SD and without
+    // generated orders unless asked.
+    bool startSimulator(const QStringList &extraArgs = {});
+    QString simulatorUrl() const { return m_simUrl; }
+    // Preferences written before the display starts (the empty store when none).
+    void setPreferences(const QJsonObject &values);
+    bool startKds();
+    void stopKds();
+
+    // Polls kds's output until a line matches; false after timeoutMs.
+    bool waitForLine(const QString &pattern, int timeoutMs = 15'000);
+    // Polls until the view key is visible on screen.
+    bool waitForView(const QString &key, int timeoutMs = 15'000);
+    bool waitForViewGone(const QString &key, int timeoutMs = 15'000);
+    std::optional<QRect> view(const QString &key) const;
+
+    bool tap(const QString &key);
+    bool tapAt(QPoint point);
+    bool typeText(const QString &text);
+    bool key(const QString &keys);
+    // Waits for the screen to stop changing a moment, then saves it.
+    QString screenshot(const QString &name);
+
+    QString kdsOutput() const { return m_kdsOutput.join(QLatin1Char('\n')); }
+    QString lastError() const { return m_error; }
+
+private:
+    bool run(const QString &program, const QStringList &args, int timeoutMs = 10'000);
+    void readKds();
+    QProcessEnvironment displayEnvironment() const;
+    void stop(std::unique_ptr<QProcess> &process);
+
+    QTemporaryDir m_dir;
+    int m_display = -1;
+    std::unique_ptr<QProcess> m_xvfb;
+    std::unique_ptr<QProcess> m_sim;
+    std::unique_ptr<QProcess> m_kds;
+    QString m_simUrl;
+    QStringList m_kdsOutput;
+    QHash<QString, QRect> m_views;
+    QString m_error;
+};
