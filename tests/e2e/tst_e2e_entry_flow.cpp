@@ -26,7 +26,7 @@ private Q_SLOTS:
             QSKIP(qPrintable(QStringLiteral("needs ") + missing));
 
         E2eSession session;
-        QVERIFY2(session.startDisplay(), qPrintable(session.lastError()));
+        QVERIFY2(session.startDisplay({1280, 800}), qPrintable(session.lastError()));
         QVERIFY2(session.startSimulator(), qPrintable(session.lastError()));
         if (theme == QLatin1String("dark"))
             session.setPreferences({{"theme_mode", 2}, {"kds.theme.lightDefault.migrated", true}, {"locale", "en"}});
@@ -42,18 +42,18 @@ private Q_SLOTS:
         QVERIFY2(session.waitForView(QStringLiteral("kds-entry-setup-notfound"), 20'000), qPrintable(session.kdsOutput()));
         shot(QStringLiteral("setup-notfound"));
         QVERIFY2(session.tap(QStringLiteral("kds-entry-setup-enter-manual")), qPrintable(session.lastError()));
-        QVERIFY(session.tap(QStringLiteral("kds-entry-setup-url-input")));
+        QVERIFY2(session.tap(QStringLiteral("kds-entry-setup-url-input")), qPrintable(session.lastError()));
         QVERIFY(session.key(QStringLiteral("ctrl+a")));
         QVERIFY(session.typeText(session.simulatorUrl()));
         shot(QStringLiteral("setup-manual"));
-        QVERIFY(session.tap(QStringLiteral("kds-entry-setup-save")));
+        QVERIFY2(session.tap(QStringLiteral("kds-entry-setup-save")), qPrintable(session.lastError()));
 
         // PIN: a wrong one first, typed on the keypad.
         QVERIFY2(session.waitForLine(QStringLiteral("kds.app: screen login")), qPrintable(session.kdsOutput()));
         QVERIFY(session.waitForView(QStringLiteral("kds-entry-pin-keypad")));
         shot(QStringLiteral("login"));
         for (const char *digit : {"0", "0", "0", "0"})
-            QVERIFY(session.tap(QStringLiteral("kds-entry-pin-key-") + QLatin1String(digit)));
+            QVERIFY2(session.tap(QStringLiteral("kds-entry-pin-key-") + QLatin1String(digit)), qPrintable(session.lastError()));
         QVERIFY(session.waitForView(QStringLiteral("kds-entry-pin-message")));
         shot(QStringLiteral("login-wrong"));
 
@@ -62,17 +62,17 @@ private Q_SLOTS:
         if (pin == QLatin1String("5678")) {
             QVERIFY(session.waitForView(QStringLiteral("kds-entry-pin-candidate-e-3")));
             shot(QStringLiteral("login-picker"));
-            QVERIFY(session.tap(QStringLiteral("kds-entry-pin-candidate-e-3")));
+            QVERIFY2(session.tap(QStringLiteral("kds-entry-pin-candidate-e-3")), qPrintable(session.lastError()));
         }
 
         // Stations: two ticked, then Confirm.
         QVERIFY2(session.waitForLine(QStringLiteral("kds.app: screen groups")), qPrintable(session.kdsOutput()));
         QVERIFY(session.waitForView(QStringLiteral("kds-entry-groups-list")));
         shot(QStringLiteral("groups"));
-        QVERIFY(session.tap(QStringLiteral("kds-entry-groups-tile-hot")));
-        QVERIFY(session.tap(QStringLiteral("kds-entry-groups-tile-grill")));
+        QVERIFY2(session.tap(QStringLiteral("kds-entry-groups-tile-hot")), qPrintable(session.lastError()));
+        QVERIFY2(session.tap(QStringLiteral("kds-entry-groups-tile-grill")), qPrintable(session.lastError()));
         shot(QStringLiteral("groups-ticked"));
-        QVERIFY(session.tap(QStringLiteral("kds-entry-groups-confirm")));
+        QVERIFY2(session.tap(QStringLiteral("kds-entry-groups-confirm")), qPrintable(session.lastError()));
         QVERIFY2(session.waitForLine(QStringLiteral("kds.app: screen home")), qPrintable(session.kdsOutput()));
         shot(QStringLiteral("home"));
     }

@@ -222,9 +222,10 @@ bool E2eSession::run(const QString &program, const QStringList &args, int timeou
 
 bool E2eSession::tapAt(QPoint point)
 {
-    return run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                           QString::number(point.x()), QString::number(point.y()),
-                                           QStringLiteral("click"), QStringLiteral("1")});
+    // No --sync: it waits for a pointer motion, which never comes when the
+    // pointer already rests there (the same key tapped twice).
+    return run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(point.x()),
+                                           QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")});
 }
 
 bool E2eSession::tap(const QString &key)

@@ -1,0 +1,153 @@
+// The kitchen board with the real binary in a real window against the
+// simulator: a signed-in display opens the board from the home dashboard,
+// new orders appear within a second of their creation, a footer action
+// reaches the server and the board follows, and a server that stops
+// answering turns the board stale after 20 s and fresh again when it is back.
+// Screenshots of the home screen and of a busy board, light and dark.
+#include "E2eSession.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTest>
+
+namespace {
+
+// One admin request to the simulator; the decoded answer, or null.
+QJsonValue admin(QNetworkAccessManager &net, const QString &base, const QString &method, const QString &path,
+                 const QJsonObject &body = {})
+{
+    QNetworkRequest request(QUrl(base + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply *reply = method == QLatin1String("GET")
+        ? net.get(request)
+        : net.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QTest::qWaitFor([reply] { return reply->isFinished(); }, 10'000);
+    QJsonValue answer;
+    if (reply->isFinished() && reply->error() == QNetworkReply::NoError) {
+        const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
+        answer = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    }
+    reply->deleteLater();
+    return answer;
+}
+
+QJsonObject item(const QString &productId, int quantity = 1, const QString &notes = {})
+{
+    QJsonObject o{{"productId", productId}, {"quantity", quantity}};
+    if (!notes.isEmpty())
+        o.insert("notes", notes);
+    return o;
+}
+
+} // namespace
+
+class TstE2eBoard : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void board_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+
+    void board()
+    {
+        QFETCH(QString, theme);
+        if (const QString missing = E2eSession::missingTools(); !missing.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("needs ") + missing));
+
+        E2eSession session;
+        QVERIFY2(session.startDisplay({1920, 1080}), qPrintable(session.lastError()));
+        QVERIFY2(session.startSimulator(), qPrintable(session.lastError()));
+        const QString sim = session.simulatorUrl();
+        QJsonObject prefs{{"locale", "en"},
+                          {"tarlon_kds.base_url", sim},
+                          {"tarlon_kds.group_ids", QJsonArray{"hot", "cold", "grill", "bar"}},
+                          {"tarlon_kds.logged_in", true},
+                          {"tarlon_kds.user_id", "e-1"},
+                          {"tarlon_kds.user_name", "Aziz Karimov"},
+                          {"tarlon_kds.user_role", "kitchen"}};
+        if (theme == QLatin1String("dark")) {
+            prefs.insert("theme_mode", 2);
+            prefs.insert("kds.theme.lightDefault.migrated", true);
+        }
+        session.setPreferences(prefs);
+        QNetworkAccessManager net;
+
+        // A busy kitchen: orders of every service mode and channel, of several ages.
+        const QList<QJsonObject> rush{
+            {{"orderType", "DINE_IN"}, {"tableNumber", "7"}, {"waiterName", "Madina"}, {"guestCount", 4}, {"ageMinutes", 3},
+             {"items", QJsonArray{item("p-plov", 2), item("p-achichuk"), item("p-shurpa", 1, "No onion")}}},
+            {{"orderType", "TAKEAWAY"}, {"source", "TELEGRAM"}, {"customerName", "Jasur"}, {"ageMinutes", 12},
+             {"items", QJsonArray{item("p-lagman"), item("p-manti", 3)}}},
+            {{"orderType", "DELIVERY"}, {"source", "UZUM_TEZKOR"}, {"ageMinutes", 24}, {"notes", "Call at the door"},
+             {"items", QJsonArray{item("p-dimlama"), item("p-fries", 2)}}},
+            {{"orderType", "DINE_IN"}, {"placeName", "Terrace"}, {"ageMinutes", 17},
+             {"items", QJsonArray{item("p-carbonara"), item("p-caesar"), item("p-borscht")}}},
+            {{"orderType", "DELIVERY"}, {"source", "YANDEX_EATS"}, {"ageMinutes", 1},
+             {"items", QJsonArray{item("p-chuchvara", 2), item("p-mastava")}}},
+            {{"orderType", "DINE_IN"}, {"tableNumber", "12"}, {"guestCount", 2}, {"ageMinutes", 8},
+             {"items", QJsonArray{item("p-manti", 2), item("p-caesar")}}},
+        };
+        for (const QJsonObject &order : rush)
+            QVERIFY(admin(net, sim, "POST", "/sim/orders", order).isObject());
+
+        QVERIFY2(session.startKds(), qPrintable(session.lastError()));
+        QVERIFY2(session.waitForLine(QStringLiteral("kds.app: screen home"), 20'000), qPrintable(session.kdsOutput()));
+        QVERIFY2(session.waitForView(QStringLiteral("kds-home-orders-fab")), qPrintable(session.kdsOutput()));
+        QVERIFY(!session.screenshot(QStringLiteral("board-home-") + theme).isEmpty());
+
+        QVERIFY2(session.tap(QStringLiteral("kds-home-orders-fab")), qPrintable(session.lastError()));
+        QVERIFY2(session.waitForView(QStringLiteral("kds-nav-orders")), qPrintable(session.kdsOutput()));
+        QVERIFY(session.waitForView(QStringLiteral("kds-board-columns")));
+
+        // A new order reaches the board within a second of its creation.
+        const QJsonValue created = admin(net, sim, "POST", "/sim/orders",
+            QJsonObject{{"orderType", "TAKEAWAY"}, {"items", QJsonArray{item("p-plov"), item("p-lagman", 2)}}});
+        QElapsedTimer sinceCreation;
+        sinceCreation.start();
+        const QString newId = created.toObject().value("id").toString();
+        QVERIFY(!newId.isEmpty());
+        QVERIFY2(session.waitForView(QStringLiteral("kds-ticket-") + newId, 3'000), qPrintable(session.kdsOutput()));
+        QVERIFY2(sinceCreation.elapsed() <= 1'000, qPrintable(QStringLiteral("%1 ms").arg(sinceCreation.elapsed())));
+        QVERIFY(!session.screenshot(QStringLiteral("board-busy-") + theme).isEmpty());
+
+        // A stopped ticket offers ACKNOWLEDGE at its foot; tapping it reaches
+        // the server and the ticket leaves the board.
+        const QString stopped = created.toObject().value("id").toString();
+        QVERIFY(admin(net, sim, "POST", "/sim/orders/" + stopped + "/stop", {{"reason", "Guest left"}}).isObject());
+        const QString cardKey = QStringLiteral("kds-ticket-") + stopped;
+        QVERIFY(QTest::qWaitFor([&] { return session.waitForView(cardKey) && session.view(cardKey)->height() > 0; }, 3'000));
+        QTest::qWait(600);
+        QVERIFY(session.waitForView(cardKey));
+        QVERIFY(!session.screenshot(QStringLiteral("board-stopped-") + theme).isEmpty());
+        const QRect card = *session.view(cardKey);
+        QVERIFY(session.tapAt(QPoint(card.center().x(), card.bottom() - 8)));
+        QVERIFY2(session.waitForViewGone(cardKey, 5'000), qPrintable(session.kdsOutput()));
+        const QJsonValue listed = admin(net, sim, "GET", "/sim/orders");
+        const QJsonArray open = listed.isArray() ? listed.toArray() : listed.toObject().value("orders").toArray();
+        for (const QJsonValue &o : open)
+            QVERIFY(o.toObject().value("id").toString() != stopped || !o.toObject().value("stop").toBool());
+
+        if (theme != QLatin1String("light"))
+            return;
+
+        // The server stops answering: the board turns stale after 20 s and
+        // fresh again once the server is back.
+        QElapsedTimer down;
+        down.start();
+        QVERIFY(admin(net, sim, "POST", "/sim/faults/refuse", {{"seconds", 30}}).isObject());
+        QVERIFY2(session.waitForView(QStringLiteral("kds-alert-strip"), 35'000), qPrintable(session.kdsOutput()));
+        QVERIFY2(down.elapsed() >= 20'000, qPrintable(QStringLiteral("stale after %1 ms").arg(down.elapsed())));
+        QVERIFY(!session.screenshot(QStringLiteral("board-stale-") + theme).isEmpty());
+        QVERIFY2(session.waitForViewGone(QStringLiteral("kds-alert-strip"), 30'000), qPrintable(session.kdsOutput()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstE2eBoard)
+#include "tst_e2e_board.moc"
