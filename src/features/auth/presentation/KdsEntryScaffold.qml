@@ -108,7 +108,7 @@ Item {
             id: card
             objectName: "kdsEntryCard"
             width: Math.min(KdsScale.current.s(520), flick.width - 2 * scaffold.margin)
-            height: column.implicitHeight + 2 * column.padding
+            height: column.implicitHeight
             x: (flick.width - width) / 2
             y: Math.max(scaffold.margin, (flick.height - height) / 2)
             color: AppColors.card
