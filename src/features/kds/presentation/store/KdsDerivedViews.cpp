@@ -8,6 +8,7 @@
 #include "features/settings/KdsBoardSettings.h"
 
 #include <QMetaMethod>
+#include <QPointer>
 
 const KdsHomeCounts KdsHomeCounts::zero{};
 
@@ -109,7 +110,9 @@ void KdsClock::disconnectNotify(const QMetaMethod &signal)
 
 KdsGroupsHolder::KdsGroupsHolder(QFuture<QList<QJsonObject>> fetch, QObject *parent) : QObject(parent)
 {
-    (void)fetch.then(this, [this](QFuture<QList<QJsonObject>> done) {
+    (void)fetch.then(QtFuture::Launch::Sync, [this, guard = QPointer<QObject>(this)](QFuture<QList<QJsonObject>> done) {
+        if (!guard)
+            return;
         try {
             m_groups = done.result();
             m_status = Status::data;

@@ -59,6 +59,11 @@ public:
     int consecutiveFailures() const { return m_state.consecutiveFailures; }
     int orderCount() const { return int(m_state.orders.size()); }
     Q_INVOKABLE bool isStale() const;
+    // The stored error as the cook is shown it (see kdsCookFacingError); empty when none.
+    Q_INVOKABLE QString cookFacingError() const
+    {
+        return m_state.errorMessage ? kdsCookFacingError(*m_state.errorMessage) : QString();
+    }
     Q_INVOKABLE bool isBusy(const QString &itemId) const { return m_state.busyItemIds.contains(itemId); }
 
     // Fetches the feed once. Silent: no loading mark, failures only counted.
