@@ -19,6 +19,10 @@ Q_IMPORT_QML_PLUGIN(KdsPlugin)
 
 int main(int argc, char *argv[])
 {
+    // Without TZ the C library re-reads the zone file for every local time it
+    // converts, which dominates reading a large feed; this keeps the system zone.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("tarlon-kds"));
     QGuiApplication::setApplicationVersion(QStringLiteral(KDS_APP_VERSION));
