@@ -9,23 +9,23 @@ Rectangle {
 
     objectName: "kds-alert-strip"
     color: AppColors.tokens.isDark ? "#3B1212" : "#FEF2F2"
-    implicitHeight: KdsScale.s(32)
+    implicitHeight: KdsScale.current.s(32)
 
     Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 2; color: "#DC2626" }
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: KdsScale.s(14)
-        anchors.rightMargin: KdsScale.s(14)
-        spacing: KdsScale.s(8)
-        KdsGlyph { name: "wifi_off"; size: KdsScale.s(18); color: "#DC2626" }
+        anchors.leftMargin: KdsScale.current.s(14)
+        anchors.rightMargin: KdsScale.current.s(14)
+        spacing: KdsScale.current.s(8)
+        KdsGlyph { name: "wifi_off"; size: KdsScale.current.s(18); color: "#DC2626" }
         KdsText {
             Layout.fillWidth: true
             text: alert.message
             textStyle: KdsType.caption
             tone: "#DC2626"
             font.weight: 600
-            font.pixelSize: Math.round(KdsScale.s(14))
+            font.pixelSize: Math.round(KdsScale.current.s(14))
             elide: Text.ElideRight
             maximumLineCount: 1
         }

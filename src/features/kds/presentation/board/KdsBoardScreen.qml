@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,15 +11,15 @@ Rectangle {
     objectName: "kds-board-screen"
     signal homeRequested()
 
-    readonly property alias board: board
+    readonly property alias board: boardCtl
     color: AppColors.canvas
 
     KdsBoardScreenController {
-        id: board
+        id: boardCtl
         boardWidth: body.width
         scale: KdsScale.scale
         onErrorRaised: (message) => toast.show(message, 3000)
-        onBulkPartial: (ok, total) => toast.show(L10n.tr("kds_select_result_partial", { ok: ok, total: total }), 3000)
+        onBulkPartial: (ok, total) => toast.show(L10n.current.tr("kds_select_result_partial", { ok: ok, total: total }), 3000)
     }
 
     // Line taps and the header tap open the status pickers once they exist;
@@ -36,12 +35,12 @@ Rectangle {
 
         KdsStatusStrip {
             Layout.fillWidth: true
-            board: board
+            board: boardCtl
         }
         KdsAlertStrip {
             Layout.fillWidth: true
-            visible: board.stale
-            message: board.staleText
+            visible: boardCtl.stale
+            message: boardCtl.staleText
         }
 
         Item {
@@ -53,43 +52,43 @@ Rectangle {
             // Orders: connecting, failed, empty or the columns.
             Column {
                 objectName: "kds-board-connecting"
-                visible: board.section === "orders" && board.body === "connecting"
+                visible: boardCtl.section === "orders" && boardCtl.body === "connecting"
                 anchors.centerIn: parent
-                spacing: KdsScale.s(16)
+                spacing: KdsScale.current.s(16)
                 KdsSpinner {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    size: KdsScale.s(40)
+                    size: KdsScale.current.s(40)
                     color: AppColors.brand
                     running: parent.visible
                 }
                 KdsText {
-                    text: L10n.tr("kds_connecting")
+                    text: L10n.current.tr("kds_connecting")
                     textStyle: KdsType.emptyTitle
                     tone: AppColors.tokens.textPrimary
                 }
             }
 
             Column {
-                objectName: board.body === "failed" ? "kds-board-failed" : "kds-board-empty"
-                visible: board.section === "orders" && (board.body === "failed" || board.body === "empty")
+                objectName: boardCtl.body === "failed" ? "kds-board-failed" : "kds-board-empty"
+                visible: boardCtl.section === "orders" && (boardCtl.body === "failed" || boardCtl.body === "empty")
                 anchors.centerIn: parent
-                spacing: KdsScale.s(12)
+                spacing: KdsScale.current.s(12)
                 KdsGlyph {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    name: board.body === "failed" ? "wifi_off" : "done_all"
-                    size: KdsScale.s(40)
-                    color: board.body === "failed" ? "#DC2626" : "#94A3B8"
+                    name: boardCtl.body === "failed" ? "wifi_off" : "done_all"
+                    size: KdsScale.current.s(40)
+                    color: boardCtl.body === "failed" ? "#DC2626" : "#94A3B8"
                 }
                 KdsText {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: board.body === "failed" ? L10n.tr("kds_load_failed") : L10n.tr("no_orders")
+                    text: boardCtl.body === "failed" ? L10n.current.tr("kds_load_failed") : L10n.current.tr("no_orders")
                     textStyle: KdsType.emptyTitle
                     tone: AppColors.tokens.textPrimary
                 }
                 KdsText {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: board.body === "empty"
-                    text: L10n.tr("kds_empty_hint")
+                    visible: boardCtl.body === "empty"
+                    text: L10n.current.tr("kds_empty_hint")
                     textStyle: KdsType.emptyHint
                     tone: AppColors.tokens.textMuted
                 }
@@ -97,21 +96,21 @@ Rectangle {
                     id: retry
                     objectName: "kds-board-retry"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: board.body === "failed"
-                    implicitHeight: KdsScale.s(44)
+                    visible: boardCtl.body === "failed"
+                    implicitHeight: KdsScale.current.s(44)
                     background: Rectangle {
                         color: retry.down ? AppColors.brandPale : "transparent"
                         border.color: AppColors.brand
                         border.width: 1
                     }
                     contentItem: KdsText {
-                        text: L10n.tr("kds_retry")
+                        text: L10n.current.tr("kds_retry")
                         textStyle: KdsType.button
                         tone: AppColors.brand
-                        leftPadding: KdsScale.s(20)
-                        rightPadding: KdsScale.s(20)
+                        leftPadding: KdsScale.current.s(20)
+                        rightPadding: KdsScale.current.s(20)
                     }
-                    onClicked: board.retry()
+                    onClicked: boardCtl.retry()
                 }
             }
 
@@ -119,35 +118,35 @@ Rectangle {
                 id: columns
                 objectName: "kds-board-columns"
                 anchors.fill: parent
-                visible: board.section === "orders" && board.body === "board"
+                visible: boardCtl.section === "orders" && boardCtl.body === "board"
                 contentWidth: width
-                contentHeight: board.contentHeight
+                contentHeight: boardCtl.contentHeight
                 boundsBehavior: Flickable.StopAtBounds
                 flickableDirection: Flickable.VerticalFlick
                 pixelAligned: true
                 ScrollBar.vertical: ScrollBar {}
 
                 Repeater {
-                    model: board.tickets
+                    model: boardCtl.tickets
                     delegate: SelectableOrderCard {
                         id: ticketCard
                         required property var model
                         readonly property string ticketId: model.orderId
-                        readonly property int revision: board.placementRevision
+                        readonly property int revision: boardCtl.placementRevision
 
                         orderId: ticketId
-                        now: board.now
-                        x: revision, board.xOf(ticketId)
-                        y: revision, board.yOf(ticketId)
-                        width: board.columnWidth
-                        selectionActive: board.selectionActive
-                        selected: board.selectedIds.indexOf(ticketId) >= 0
-                        onHeightChanged: board.setCardHeight(ticketId, height)
-                        Component.onCompleted: board.setCardHeight(ticketId, height)
+                        now: boardCtl.now
+                        x: revision, boardCtl.xOf(ticketId)
+                        y: revision, boardCtl.yOf(ticketId)
+                        width: boardCtl.columnWidth
+                        selectionActive: boardCtl.selectionActive
+                        selected: boardCtl.selectedIds.indexOf(ticketId) >= 0
+                        onHeightChanged: boardCtl.setCardHeight(ticketId, height)
+                        Component.onCompleted: boardCtl.setCardHeight(ticketId, height)
                         onLineTapped: (lineId) => screen.openLinePicker(ticketId, lineId)
                         onHeaderTapped: screen.openOrderMenu(ticketCard.card)
-                        onEnterSelection: board.enterSelection(ticketId)
-                        onToggleSelection: board.toggleSelection(ticketId)
+                        onEnterSelection: boardCtl.enterSelection(ticketId)
+                        onToggleSelection: boardCtl.toggleSelection(ticketId)
                         onCancelConfirmationRequested: {
                             cancelDialog.target = ticketCard.card.ticket
                             cancelDialog.orderNumber = ticketCard.card.ticket.orderNumber
@@ -160,9 +159,9 @@ Rectangle {
             // The items section is the line feed, which is not part of the board yet.
             KdsText {
                 objectName: "kds-board-items"
-                visible: board.section === "items"
+                visible: boardCtl.section === "items"
                 anchors.centerIn: parent
-                text: L10n.tr("kds_items_empty")
+                text: L10n.current.tr("kds_items_empty")
                 textStyle: KdsType.emptyTitle
                 tone: AppColors.tokens.textMuted
             }
@@ -170,22 +169,22 @@ Rectangle {
 
         Loader {
             Layout.fillWidth: true
-            Layout.preferredHeight: KdsScale.s(board.barHeight(screen.height))
-            sourceComponent: board.selectionActive ? selectionBar : bottomBar
+            Layout.preferredHeight: KdsScale.current.s(boardCtl.barHeight(screen.height))
+            sourceComponent: boardCtl.selectionActive ? selectionBar : bottomBar
         }
     }
 
     Component {
         id: bottomBar
         KdsBottomBar {
-            board: board
+            board: boardCtl
             onSettingsRequested: screen.openSettings()
             onHomeRequested: screen.homeRequested()
         }
     }
     Component {
         id: selectionBar
-        KdsSelectionActionBar { board: board }
+        KdsSelectionActionBar { board: boardCtl }
     }
 
     KdsCancelOrderDialog {
@@ -204,8 +203,8 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.leftMargin: KdsScale.s(14)
-        anchors.rightMargin: KdsScale.s(14)
-        anchors.bottomMargin: KdsScale.s(66)
+        anchors.leftMargin: KdsScale.current.s(14)
+        anchors.rightMargin: KdsScale.current.s(14)
+        anchors.bottomMargin: KdsScale.current.s(66)
     }
 }

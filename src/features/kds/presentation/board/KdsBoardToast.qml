@@ -10,7 +10,7 @@ Rectangle {
     visible: opacity > 0
     opacity: 0
     color: "#DC2626"
-    implicitHeight: label.implicitHeight + KdsScale.s(24)
+    implicitHeight: label.implicitHeight + KdsScale.current.s(24)
 
     function show(text, duration) {
         message = text
@@ -26,8 +26,8 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        anchors.leftMargin: KdsScale.s(16)
-        anchors.rightMargin: KdsScale.s(16)
+        anchors.leftMargin: KdsScale.current.s(16)
+        anchors.rightMargin: KdsScale.current.s(16)
         text: toast.message
         textStyle: KdsType.body
         tone: "white"

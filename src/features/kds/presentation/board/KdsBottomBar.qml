@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -27,7 +26,7 @@ Rectangle {
 
         Rectangle {
             objectName: "kds-nav-clock"
-            Layout.preferredWidth: KdsScale.s(150)
+            Layout.preferredWidth: KdsScale.current.s(150)
             Layout.fillHeight: true
             color: AppColors.tokens.surfaceRaised
             KdsText {
@@ -55,18 +54,18 @@ Rectangle {
                 }
                 Column {
                     anchors.centerIn: parent
-                    width: parent.width - KdsScale.s(8)
-                    spacing: KdsScale.s(2)
+                    width: parent.width - KdsScale.current.s(8)
+                    spacing: KdsScale.current.s(2)
                     KdsGlyph {
                         anchors.horizontalCenter: parent.horizontalCenter
                         name: cell.modelData.icon
-                        size: KdsScale.s(26)
+                        size: KdsScale.current.s(26)
                         color: cell.current ? "white" : AppColors.tokens.textSecondary
                     }
                     KdsText {
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
-                        text: L10n.tr(cell.modelData.text).toUpperCase()
+                        text: L10n.current.tr(cell.modelData.text).toUpperCase()
                         textStyle: KdsType.navLabel
                         tone: cell.current ? "white" : AppColors.tokens.textSecondary
                         elide: Text.ElideRight
@@ -87,7 +86,7 @@ Rectangle {
         }
         Item {
             objectName: "kds-nav-home"
-            Layout.preferredWidth: KdsScale.s(96)
+            Layout.preferredWidth: KdsScale.current.s(96)
             Layout.fillHeight: true
             Rectangle { width: 1; height: parent.height; color: AppColors.border }
             Rectangle {
@@ -98,7 +97,7 @@ Rectangle {
             KdsGlyph {
                 anchors.centerIn: parent
                 name: "home"
-                size: KdsScale.s(30)
+                size: KdsScale.current.s(30)
                 color: AppColors.tokens.textSecondary
             }
             MouseArea {
@@ -107,7 +106,7 @@ Rectangle {
                 hoverEnabled: true
                 onClicked: bar.homeRequested()
                 ToolTip.visible: containsMouse
-                ToolTip.text: L10n.tr("kds_nav_home")
+                ToolTip.text: L10n.current.tr("kds_nav_home")
             }
         }
     }

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -22,9 +21,9 @@ Rectangle {
         property string key
         objectName: "kds-select-" + key
         Layout.fillHeight: true
-        Layout.topMargin: KdsScale.s(8)
-        Layout.bottomMargin: KdsScale.s(8)
-        Layout.preferredWidth: KdsScale.s(170)
+        Layout.topMargin: KdsScale.current.s(8)
+        Layout.bottomMargin: KdsScale.current.s(8)
+        Layout.preferredWidth: KdsScale.current.s(170)
         enabled: bar.picked
         background: Rectangle {
             color: button.enabled ? button.fill : "#E2E8F0"
@@ -36,57 +35,57 @@ Rectangle {
             tone: button.enabled ? "white" : "#94A3B8"
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
-            font.pixelSize: Math.round(KdsScale.s(17))
+            font.pixelSize: Math.round(KdsScale.current.s(17))
         }
         onClicked: bar.board.applyBulk(key)
     }
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: KdsScale.s(16)
-        anchors.rightMargin: KdsScale.s(8)
-        spacing: KdsScale.s(10)
+        anchors.leftMargin: KdsScale.current.s(16)
+        anchors.rightMargin: KdsScale.current.s(8)
+        spacing: KdsScale.current.s(10)
 
         KdsText {
             objectName: "kds-select-count"
-            text: L10n.tr("kds_select_count", { count: bar.board.selectedCount })
+            text: L10n.current.tr("kds_select_count", { count: bar.board.selectedCount })
             textStyle: KdsType.modalTitle
             tone: AppColors.tokens.textPrimary
-            font.pixelSize: Math.round(KdsScale.s(20))
+            font.pixelSize: Math.round(KdsScale.current.s(20))
         }
         Button {
             id: all
             objectName: "kds-select-all"
             flat: true
             Layout.fillHeight: true
-            Layout.topMargin: KdsScale.s(8)
-            Layout.bottomMargin: KdsScale.s(8)
+            Layout.topMargin: KdsScale.current.s(8)
+            Layout.bottomMargin: KdsScale.current.s(8)
             background: Rectangle { color: all.down ? AppColors.tokens.surfaceMuted : "transparent" }
             contentItem: KdsText {
-                text: L10n.tr("kds_select_all")
+                text: L10n.current.tr("kds_select_all")
                 textStyle: KdsType.button
                 tone: AppColors.brand
-                font.pixelSize: Math.round(KdsScale.s(17))
+                font.pixelSize: Math.round(KdsScale.current.s(17))
             }
             onClicked: bar.board.selectAll()
         }
         Item { Layout.fillWidth: true }
-        ActionButton { key: "cooking"; text: L10n.tr("kds_select_preparing"); fill: "#38A169" }
-        ActionButton { key: "ready"; text: L10n.tr("kds_select_ready"); fill: "#16A34A" }
-        ActionButton { key: "cancelled"; text: L10n.tr("kds_select_cancelled"); fill: "#DC2626" }
+        ActionButton { key: "cooking"; text: L10n.current.tr("kds_select_preparing"); fill: "#38A169" }
+        ActionButton { key: "ready"; text: L10n.current.tr("kds_select_ready"); fill: "#16A34A" }
+        ActionButton { key: "cancelled"; text: L10n.current.tr("kds_select_cancelled"); fill: "#DC2626" }
         Button {
             id: exit
             objectName: "kds-select-exit"
             flat: true
             Layout.fillHeight: true
-            Layout.topMargin: KdsScale.s(8)
-            Layout.bottomMargin: KdsScale.s(8)
+            Layout.topMargin: KdsScale.current.s(8)
+            Layout.bottomMargin: KdsScale.current.s(8)
             background: Rectangle { color: exit.down ? AppColors.tokens.surfaceMuted : "transparent" }
             contentItem: KdsText {
-                text: L10n.tr("kds_select_exit")
+                text: L10n.current.tr("kds_select_exit")
                 textStyle: KdsType.button
                 tone: AppColors.tokens.textSecondary
-                font.pixelSize: Math.round(KdsScale.s(17))
+                font.pixelSize: Math.round(KdsScale.current.s(17))
             }
             onClicked: bar.board.exitSelection()
         }

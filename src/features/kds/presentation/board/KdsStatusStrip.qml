@@ -8,18 +8,18 @@ Rectangle {
     required property KdsBoardScreenController board
 
     color: AppColors.tokens.chrome
-    implicitHeight: KdsScale.s(34)
+    implicitHeight: KdsScale.current.s(34)
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: KdsScale.s(14)
-        anchors.rightMargin: KdsScale.s(14)
-        spacing: KdsScale.s(12)
+        anchors.leftMargin: KdsScale.current.s(14)
+        anchors.rightMargin: KdsScale.current.s(14)
+        spacing: KdsScale.current.s(12)
         KdsText {
             text: "Tarlon KDS"
             textStyle: KdsType.stripTitle
             tone: "white"
-            font.pixelSize: Math.round(KdsScale.s(14))
+            font.pixelSize: Math.round(KdsScale.current.s(14))
             font.weight: 700
         }
         KdsText {
@@ -34,14 +34,14 @@ Rectangle {
             text: strip.board.timeText
             textStyle: KdsType.stripTitle
             tone: "white"
-            font.pixelSize: Math.round(KdsScale.s(16))
+            font.pixelSize: Math.round(KdsScale.current.s(16))
             font.weight: 700
         }
         Rectangle {
             objectName: "kds-strip-dot"
             readonly property bool green: strip.board.connected
-            implicitWidth: KdsScale.s(10)
-            implicitHeight: KdsScale.s(10)
+            implicitWidth: KdsScale.current.s(10)
+            implicitHeight: KdsScale.current.s(10)
             radius: width / 2
             color: green ? "#16A34A" : "#DC2626"
         }

@@ -15,23 +15,23 @@ Dialog {
     objectName: "kds-cancel-confirm"
     modal: true
     anchors.centerIn: Overlay.overlay
-    width: Math.min(KdsScale.s(440), (parent ? parent.width : KdsScale.s(440)) - KdsScale.s(32))
-    padding: KdsScale.s(20)
+    width: Math.min(KdsScale.current.s(440), (parent ? parent.width : KdsScale.current.s(440)) - KdsScale.current.s(32))
+    padding: KdsScale.current.s(20)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     background: Rectangle { color: AppColors.card; border.color: AppColors.border }
 
     header: KdsText {
-        padding: KdsScale.s(20)
+        padding: KdsScale.current.s(20)
         bottomPadding: 0
         text: "#" + dialog.orderNumber
         textStyle: KdsType.modalTitle
         tone: AppColors.tokens.textPrimary
-        font.pixelSize: Math.round(KdsScale.s(20))
+        font.pixelSize: Math.round(KdsScale.current.s(20))
     }
 
     contentItem: KdsText {
-        text: L10n.tr("kds_cancel_confirm")
+        text: L10n.current.tr("kds_cancel_confirm")
         textStyle: KdsType.body
         tone: AppColors.tokens.textPrimary
         wrapMode: Text.Wrap
@@ -40,17 +40,17 @@ Dialog {
     }
 
     footer: RowLayout {
-        spacing: KdsScale.s(8)
+        spacing: KdsScale.current.s(8)
         Item { Layout.fillWidth: true }
         Button {
             id: keep
             objectName: "kds-cancel-confirm-no"
             flat: true
-            Layout.bottomMargin: KdsScale.s(16)
-            implicitHeight: KdsScale.s(44)
+            Layout.bottomMargin: KdsScale.current.s(16)
+            implicitHeight: KdsScale.current.s(44)
             background: Rectangle { color: keep.down ? AppColors.tokens.surfaceMuted : "transparent" }
             contentItem: KdsText {
-                text: L10n.tr("set_cancel")
+                text: L10n.current.tr("set_cancel")
                 textStyle: KdsType.button
                 tone: AppColors.tokens.textSecondary
                 horizontalAlignment: Text.AlignHCenter
@@ -60,18 +60,18 @@ Dialog {
         Button {
             id: confirm
             objectName: "kds-cancel-confirm-yes"
-            Layout.rightMargin: KdsScale.s(16)
-            Layout.bottomMargin: KdsScale.s(16)
-            implicitHeight: KdsScale.s(44)
+            Layout.rightMargin: KdsScale.current.s(16)
+            Layout.bottomMargin: KdsScale.current.s(16)
+            implicitHeight: KdsScale.current.s(44)
             background: Rectangle { color: "#DC2626"; opacity: confirm.down ? 0.85 : 1.0 }
             contentItem: KdsText {
-                text: L10n.tr("cancel_order")
+                text: L10n.current.tr("cancel_order")
                 textStyle: KdsType.button
                 tone: "white"
                 color: "white"
                 horizontalAlignment: Text.AlignHCenter
-                leftPadding: KdsScale.s(12)
-                rightPadding: KdsScale.s(12)
+                leftPadding: KdsScale.current.s(12)
+                rightPadding: KdsScale.current.s(12)
             }
             onClicked: { dialog.yes = true; dialog.close() }
         }

@@ -5,7 +5,7 @@ import Kds
 // shared icon table does not hold yet.
 Text {
     property string name
-    property real size: KdsScale.s(20)
+    property real size: KdsScale.current.s(20)
 
     readonly property var codes: ({
         "restaurant": 0xe56c, "delivery_dining": 0xea72, "takeout_dining": 0xea74,

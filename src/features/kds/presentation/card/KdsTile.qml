@@ -19,12 +19,12 @@ Rectangle {
     color: tileStyle === "selected" ? "#DCFCE7" : tileStyle === "inert" ? "#F8FAFC" : "#FFFFFF"
     border.color: tileStyle === "selected" ? "#16A34A" : "#E2E8F0"
     border.width: 1
-    implicitHeight: Math.max(KdsScale.s(minimumHeight), inner.childrenRect.height + 2 * KdsScale.s(spacing))
+    implicitHeight: Math.max(KdsScale.current.s(minimumHeight), inner.childrenRect.height + 2 * KdsScale.current.s(spacing))
 
     Item {
         id: inner
         anchors.fill: parent
-        anchors.margins: KdsScale.s(tile.spacing)
+        anchors.margins: KdsScale.current.s(tile.spacing)
     }
     Rectangle {
         anchors.fill: parent

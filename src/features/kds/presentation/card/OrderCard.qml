@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Kds
@@ -6,7 +5,7 @@ import Kds
 // One ticket: the band, the note, the line blocks, open cancellations and the
 // footer. `interactive` false makes every control inert (selection mode).
 Rectangle {
-    id: card
+    id: cardRoot
     property alias orderId: ticket.orderId
     property alias now: ticket.now
     property bool interactive: true
@@ -25,14 +24,14 @@ Rectangle {
 
     KdsTicketCard {
         id: ticket
-        onCancelConfirmationRequested: card.cancelConfirmationRequested()
+        onCancelConfirmationRequested: cardRoot.cancelConfirmationRequested()
     }
 
     // Long press on an empty part of the card starts selection as well.
     MouseArea {
         anchors.fill: parent
-        enabled: card.interactive
-        onPressAndHold: card.longPressed()
+        enabled: cardRoot.interactive
+        onPressAndHold: cardRoot.longPressed()
     }
 
     Item {
@@ -44,24 +43,24 @@ Rectangle {
         id: stack
         x: 1
         y: 1
-        width: card.width - 2
+        width: cardRoot.width - 2
 
         OrderCardHeader {
             width: stack.width
             card: ticket
-            interactive: card.interactive
-            onTapped: card.headerTapped()
-            onLongPressed: card.longPressed()
+            interactive: cardRoot.interactive
+            onTapped: cardRoot.headerTapped()
+            onLongPressed: cardRoot.longPressed()
         }
 
         KdsText {
             objectName: "kds-ticket-note"
             visible: ticket.note !== ""
             width: stack.width
-            leftPadding: KdsScale.s(10)
-            rightPadding: KdsScale.s(10)
-            topPadding: KdsScale.s(6)
-            bottomPadding: KdsScale.s(6)
+            leftPadding: KdsScale.current.s(10)
+            rightPadding: KdsScale.current.s(10)
+            topPadding: KdsScale.current.s(6)
+            bottomPadding: KdsScale.current.s(6)
             text: ticket.note
             textStyle: KdsType.ticketMeta
             tone: AppColors.error
@@ -87,9 +86,9 @@ Rectangle {
                         id: singleLine
                         OrderItemRow {
                             line: block.modelData.lines[0]
-                            interactive: card.interactive
-                            onTapped: (lineId) => card.lineTapped(lineId)
-                            onLongPressed: card.longPressed()
+                            interactive: cardRoot.interactive
+                            onTapped: (lineId) => cardRoot.lineTapped(lineId)
+                            onLongPressed: cardRoot.longPressed()
                         }
                     }
                     Component {
@@ -97,15 +96,15 @@ Rectangle {
                         Rectangle {
                             color: AppColors.tokens.surfaceMuted
                             implicitHeight: comboColumn.implicitHeight
-                            Rectangle { width: KdsScale.s(3); height: parent.height; color: "#94A3B8" }
+                            Rectangle { width: KdsScale.current.s(3); height: parent.height; color: "#94A3B8" }
                             Column {
                                 id: comboColumn
-                                x: KdsScale.s(3)
-                                width: parent.width - KdsScale.s(3)
-                                topPadding: KdsScale.s(4)
+                                x: KdsScale.current.s(3)
+                                width: parent.width - KdsScale.current.s(3)
+                                topPadding: KdsScale.current.s(4)
                                 KdsText {
                                     objectName: "kds-combo-title-" + block.modelData.comboId
-                                    leftPadding: KdsScale.s(10)
+                                    leftPadding: KdsScale.current.s(10)
                                     text: block.modelData.title
                                     textStyle: KdsType.tag
                                     tone: AppColors.tokens.textSecondary
@@ -117,9 +116,9 @@ Rectangle {
                                         required property var modelData
                                         width: comboColumn.width
                                         line: modelData
-                                        interactive: card.interactive
-                                        onTapped: (lineId) => card.lineTapped(lineId)
-                                        onLongPressed: card.longPressed()
+                                        interactive: cardRoot.interactive
+                                        onTapped: (lineId) => cardRoot.lineTapped(lineId)
+                                        onLongPressed: cardRoot.longPressed()
                                     }
                                 }
                             }
@@ -139,14 +138,14 @@ Rectangle {
             visible: ticket.cancellations.length > 0
             width: stack.width
             cancellations: ticket.cancellations
-            interactive: card.interactive
+            interactive: cardRoot.interactive
             onAcknowledge: (id) => ticket.acknowledgeCancellation(id)
         }
 
         OrderCardFooter {
             width: stack.width
             card: ticket
-            interactive: card.interactive
+            interactive: cardRoot.interactive
         }
     }
 }

@@ -19,7 +19,7 @@ Column {
         objectName: "kds-ticket-action"
         visible: footer.hasButton
         width: footer.width
-        height: KdsScale.s(34)
+        height: KdsScale.current.s(34)
         enabled: footer.interactive
         background: Rectangle {
             color: footer.card.footer === "acknowledgeStop" ? "#DC2626" : "#475569"
@@ -42,10 +42,10 @@ Column {
         objectName: "kds-ticket-hint"
         visible: !footer.hasButton
         width: footer.width
-        topPadding: KdsScale.s(6)
-        bottomPadding: KdsScale.s(6)
-        leftPadding: KdsScale.s(8)
-        rightPadding: KdsScale.s(8)
+        topPadding: KdsScale.current.s(6)
+        bottomPadding: KdsScale.current.s(6)
+        leftPadding: KdsScale.current.s(8)
+        rightPadding: KdsScale.current.s(8)
         text: footer.card.footerText
         textStyle: KdsType.caption
         tone: AppColors.tokens.textMuted

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Kds
@@ -15,7 +14,7 @@ Rectangle {
 
     objectName: "kds-ticket-band"
     color: card.bandColor
-    implicitHeight: Math.max(KdsScale.s(34), rows.implicitHeight + KdsScale.s(12))
+    implicitHeight: Math.max(KdsScale.current.s(34), rows.implicitHeight + KdsScale.current.s(12))
 
     MouseArea {
         anchors.fill: parent
@@ -29,25 +28,25 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        anchors.leftMargin: KdsScale.s(10)
-        anchors.rightMargin: KdsScale.s(10)
-        spacing: KdsScale.s(3)
+        anchors.leftMargin: KdsScale.current.s(10)
+        anchors.rightMargin: KdsScale.current.s(10)
+        spacing: KdsScale.current.s(3)
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: KdsScale.s(8)
+            spacing: KdsScale.current.s(8)
 
             KdsGlyph {
                 name: band.card.serviceIcon
-                size: KdsScale.s(17)
+                size: KdsScale.current.s(17)
                 color: "white"
             }
             Rectangle {
                 objectName: "kds-ticket-source"
                 visible: band.card.sourceLabel !== ""
                 color: "white"
-                implicitWidth: sourceText.implicitWidth + KdsScale.s(10)
-                implicitHeight: sourceText.implicitHeight + KdsScale.s(4)
+                implicitWidth: sourceText.implicitWidth + KdsScale.current.s(10)
+                implicitHeight: sourceText.implicitHeight + KdsScale.current.s(4)
                 KdsText {
                     id: sourceText
                     anchors.centerIn: parent
@@ -71,8 +70,8 @@ Rectangle {
                 objectName: "kds-ticket-added"
                 visible: band.card.addedCount > 0
                 color: "white"
-                implicitWidth: addedText.implicitWidth + KdsScale.s(10)
-                implicitHeight: addedText.implicitHeight + KdsScale.s(4)
+                implicitWidth: addedText.implicitWidth + KdsScale.current.s(10)
+                implicitHeight: addedText.implicitHeight + KdsScale.current.s(4)
                 KdsText {
                     id: addedText
                     anchors.centerIn: parent
@@ -98,7 +97,7 @@ Rectangle {
             visible: band.card.hasMetaRow
             // The meta line keeps two shares of the free width, filled or not.
             readonly property real shares: Math.max(0, width - (progress.visible ? progress.implicitWidth + spacing : 0) - spacing)
-            spacing: KdsScale.s(8)
+            spacing: KdsScale.current.s(8)
 
             KdsText {
                 objectName: "kds-ticket-meta"

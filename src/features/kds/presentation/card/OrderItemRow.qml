@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Kds
@@ -14,7 +13,7 @@ Item {
     signal longPressed()
 
     objectName: "kds-line-" + line.id
-    implicitHeight: Math.max(KdsScale.s(34), content.implicitHeight + KdsScale.s(10))
+    implicitHeight: Math.max(KdsScale.current.s(34), content.implicitHeight + KdsScale.current.s(10))
     opacity: line.foreign ? 0.55 : 1.0
 
     MouseArea {
@@ -29,16 +28,16 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        anchors.leftMargin: KdsScale.s(10)
-        anchors.rightMargin: KdsScale.s(10)
-        spacing: KdsScale.s(10)
+        anchors.leftMargin: KdsScale.current.s(10)
+        anchors.rightMargin: KdsScale.current.s(10)
+        spacing: KdsScale.current.s(10)
 
         Rectangle {
             objectName: "kds-line-qty-" + row.line.id
             Layout.alignment: Qt.AlignTop
             color: row.line.qtyColor
-            implicitWidth: Math.max(KdsScale.s(26), qtyText.implicitWidth + KdsScale.s(8))
-            implicitHeight: Math.max(KdsScale.s(26), qtyText.implicitHeight + KdsScale.s(4))
+            implicitWidth: Math.max(KdsScale.current.s(26), qtyText.implicitWidth + KdsScale.current.s(8))
+            implicitHeight: Math.max(KdsScale.current.s(26), qtyText.implicitHeight + KdsScale.current.s(4))
             KdsText {
                 id: qtyText
                 anchors.centerIn: parent
@@ -51,11 +50,11 @@ Item {
 
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: KdsScale.s(3)
+            spacing: KdsScale.current.s(3)
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: KdsScale.s(6)
+                spacing: KdsScale.current.s(6)
                 KdsText {
                     objectName: "kds-line-name-" + row.line.id
                     Layout.fillWidth: true
@@ -68,13 +67,13 @@ Item {
                 }
                 KdsSpinner {
                     visible: row.line.busy
-                    size: KdsScale.s(16)
+                    size: KdsScale.current.s(16)
                 }
             }
             Flow {
                 Layout.fillWidth: true
                 visible: row.line.tags.length > 0
-                spacing: KdsScale.s(4)
+                spacing: KdsScale.current.s(4)
                 Repeater {
                     model: row.line.tags
                     delegate: Rectangle {
@@ -82,8 +81,8 @@ Item {
                         objectName: "kds-line-tag"
                         color: AppColors.tokens.surfaceMuted
                         border.color: AppColors.border
-                        implicitWidth: tagText.implicitWidth + KdsScale.s(8)
-                        implicitHeight: tagText.implicitHeight + KdsScale.s(2)
+                        implicitWidth: tagText.implicitWidth + KdsScale.current.s(8)
+                        implicitHeight: tagText.implicitHeight + KdsScale.current.s(2)
                         KdsText {
                             id: tagText
                             anchors.centerIn: parent
@@ -114,7 +113,7 @@ Item {
                     textStyle: KdsType.dishMeta
                     tone: AppColors.tokens.textMuted
                     font.weight: 400
-                    font.pixelSize: Math.round(KdsScale.s(11) * KdsScale.dishScale)
+                    font.pixelSize: Math.round(KdsScale.current.dish(11))
                     wrapMode: Text.Wrap
                     lineHeightMode: Text.ProportionalHeight
                     lineHeight: 1.1

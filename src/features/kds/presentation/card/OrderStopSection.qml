@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -20,20 +19,20 @@ Column {
             required property var modelData
             objectName: "kds-cancelled-row"
             width: section.width
-            implicitHeight: Math.max(KdsScale.s(34), texts.implicitHeight + KdsScale.s(10))
+            implicitHeight: Math.max(KdsScale.current.s(34), texts.implicitHeight + KdsScale.current.s(10))
 
             ColumnLayout {
                 id: texts
                 anchors.left: parent.left
                 anchors.right: ack.left
-                anchors.leftMargin: KdsScale.s(10)
+                anchors.leftMargin: KdsScale.current.s(10)
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: KdsScale.s(2)
+                spacing: KdsScale.current.s(2)
                 KdsText {
                     Layout.fillWidth: true
                     text: entry.modelData.text
                     tone: AppColors.error
-                    font.pixelSize: Math.round(KdsScale.s(16))
+                    font.pixelSize: Math.round(KdsScale.current.s(16))
                     font.weight: 500
                     font.strikeout: true
                     wrapMode: Text.Wrap
@@ -45,7 +44,7 @@ Column {
                     visible: entry.modelData.reason !== ""
                     text: entry.modelData.reason
                     tone: AppColors.tokens.textMuted
-                    font.pixelSize: Math.round(KdsScale.s(11))
+                    font.pixelSize: Math.round(KdsScale.current.s(11))
                     font.weight: 400
                     wrapMode: Text.Wrap
                     lineHeightMode: Text.ProportionalHeight
@@ -56,15 +55,15 @@ Column {
                 id: ack
                 objectName: "kds-cancelled-ack"
                 anchors.right: parent.right
-                anchors.rightMargin: KdsScale.s(4)
+                anchors.rightMargin: KdsScale.current.s(4)
                 anchors.verticalCenter: parent.verticalCenter
                 flat: true
                 enabled: section.interactive
-                implicitHeight: Math.max(KdsScale.s(36), implicitContentHeight + topPadding + bottomPadding)
-                implicitWidth: Math.max(KdsScale.s(36), implicitContentWidth + leftPadding + rightPadding)
+                implicitHeight: Math.max(KdsScale.current.s(36), implicitContentHeight + topPadding + bottomPadding)
+                implicitWidth: Math.max(KdsScale.current.s(36), implicitContentWidth + leftPadding + rightPadding)
                 background: Rectangle { color: ack.down ? AppColors.tokens.surfaceMuted : "transparent" }
                 contentItem: KdsText {
-                    text: L10n.tr("kds_stop_ack")
+                    text: L10n.current.tr("kds_stop_ack")
                     textStyle: KdsType.button
                     tone: AppColors.tokens.textSecondary
                     horizontalAlignment: Text.AlignHCenter

@@ -43,19 +43,19 @@ Item {
     Rectangle {
         objectName: "kds-ticket-select-mark"
         visible: wrapper.selectionActive
-        x: -KdsScale.s(8)
-        y: -KdsScale.s(8)
-        width: KdsScale.s(28)
+        x: -KdsScale.current.s(8)
+        y: -KdsScale.current.s(8)
+        width: KdsScale.current.s(28)
         height: width
         radius: width / 2
         color: wrapper.selected ? "#16A34A" : "white"
         border.color: wrapper.selected ? "#16A34A" : "#CBD5E1"
-        border.width: KdsScale.s(2)
+        border.width: KdsScale.current.s(2)
         KdsGlyph {
             anchors.centerIn: parent
             visible: wrapper.selected
             name: "check"
-            size: KdsScale.s(18)
+            size: KdsScale.current.s(18)
             color: "white"
         }
     }

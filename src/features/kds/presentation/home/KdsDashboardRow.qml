@@ -13,7 +13,7 @@ Item {
     property bool lastInSection: false
     signal tapped()
 
-    implicitHeight: KdsScale.s(rowHeight)
+    implicitHeight: KdsScale.current.s(rowHeight)
     height: implicitHeight
 
     Rectangle {
@@ -26,15 +26,15 @@ Item {
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: KdsScale.s(24)
-        anchors.rightMargin: KdsScale.s(24)
-        spacing: KdsScale.s(12)
+        anchors.leftMargin: KdsScale.current.s(24)
+        anchors.rightMargin: KdsScale.current.s(24)
+        spacing: KdsScale.current.s(12)
         KdsText {
             Layout.fillWidth: true
             text: row.label
             textStyle: KdsType.modalTitle
             tone: AppColors.tokens.textPrimary
-            font.pixelSize: Math.round(KdsScale.s(20))
+            font.pixelSize: Math.round(KdsScale.current.s(20))
             elide: Text.ElideRight
             maximumLineCount: 1
         }
@@ -45,7 +45,7 @@ Item {
             textStyle: KdsType.button
             tone: row.countColor
             font.weight: 700
-            font.pixelSize: Math.round(KdsScale.s(34))
+            font.pixelSize: Math.round(KdsScale.current.s(34))
         }
     }
     MouseArea {

@@ -14,20 +14,20 @@ Column {
 
     Rectangle {
         width: section.width
-        height: KdsScale.s(section.headerHeight)
+        height: KdsScale.current.s(section.headerHeight)
         color: section.color
         KdsText {
             visible: !section.headerContent
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.leftMargin: KdsScale.s(20)
+            anchors.leftMargin: KdsScale.current.s(20)
             anchors.verticalCenter: parent.verticalCenter
             text: section.title
             textStyle: KdsType.modalTitle
             tone: "white"
             color: "white"
             font.weight: 700
-            font.letterSpacing: KdsScale.s(1.2)
+            font.letterSpacing: KdsScale.current.s(1.2)
             elide: Text.ElideRight
         }
         Loader {

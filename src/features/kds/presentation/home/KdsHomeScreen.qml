@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -40,13 +39,13 @@ Item {
             objectName: "kdsHomeDashboard"
             color: AppColors.canvas
 
-            readonly property real gap: KdsScale.s(20)
-            readonly property real pad: KdsScale.s(28)
+            readonly property real gap: KdsScale.current.s(20)
+            readonly property real pad: KdsScale.current.s(28)
 
             Flickable {
                 id: scroller
                 anchors.fill: parent
-                contentHeight: content.height + page.pad + KdsScale.s(84) + KdsScale.s(48)
+                contentHeight: content.height + page.pad + KdsScale.current.s(84) + KdsScale.current.s(48)
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
@@ -56,22 +55,22 @@ Item {
                     x: page.pad
                     y: page.pad
                     width: scroller.width - 2 * page.pad
-                    spacing: KdsScale.s(24)
+                    spacing: KdsScale.current.s(24)
 
                     Column {
-                        spacing: KdsScale.s(4)
+                        spacing: KdsScale.current.s(4)
                         KdsText {
                             objectName: "kdsHomeTitle"
-                            text: L10n.tr("kds_home_title")
+                            text: L10n.current.tr("kds_home_title")
                             textStyle: KdsType.emptyTitle
                             tone: AppColors.tokens.textPrimary
-                            font.pixelSize: Math.round(KdsScale.s(30))
+                            font.pixelSize: Math.round(KdsScale.current.s(30))
                         }
                         KdsText {
-                            text: L10n.tr("kds_home_subtitle")
+                            text: L10n.current.tr("kds_home_subtitle")
                             textStyle: KdsType.body
                             tone: AppColors.tokens.textSecondary
-                            font.pixelSize: Math.round(KdsScale.s(17))
+                            font.pixelSize: Math.round(KdsScale.current.s(17))
                         }
                     }
 
@@ -82,19 +81,19 @@ Item {
                         spacing: page.gap
                         // As many equal columns of at least 300 as fit, 1 to 3.
                         readonly property int columns: Math.max(1, Math.min(3,
-                            Math.floor((width + spacing) / (KdsScale.s(300) + spacing))))
+                            Math.floor((width + spacing) / (KdsScale.current.s(300) + spacing))))
                         readonly property real columnWidth: (width - (columns - 1) * spacing) / columns
 
                         KdsDashboardSection {
                             objectName: "kdsHomeKitchenSection"
                             width: sections.columnWidth
-                            title: L10n.tr("kds_home_kitchen")
+                            title: L10n.current.tr("kds_home_kitchen")
                             color: "#334155"
                             headerHeight: 60
                             rowHeight: 96
                             KdsDashboardRow {
                                 objectName: "kdsHomeRowNew"
-                                label: L10n.tr("kds_home_new_orders")
+                                label: L10n.current.tr("kds_home_new_orders")
                                 count: controller.newCount
                                 showCount: true
                                 countColor: AppColors.tokens.isDark ? "#CBD5E1" : "#475569"
@@ -102,7 +101,7 @@ Item {
                             }
                             KdsDashboardRow {
                                 objectName: "kdsHomeRowCooking"
-                                label: L10n.tr("status_cooking")
+                                label: L10n.current.tr("status_cooking")
                                 count: controller.cookingCount
                                 showCount: true
                                 countColor: AppColors.tokens.isDark ? "#F6AD55" : AppColors.amber
@@ -110,7 +109,7 @@ Item {
                             }
                             KdsDashboardRow {
                                 objectName: "kdsHomeRowReady"
-                                label: L10n.tr("status_ready")
+                                label: L10n.current.tr("status_ready")
                                 count: controller.readyCount
                                 showCount: true
                                 countColor: AppColors.tokens.isDark ? "#4ADE80" : "#16A34A"
@@ -121,13 +120,13 @@ Item {
                         KdsDashboardSection {
                             objectName: "kdsHomeDishesSection"
                             width: sections.columnWidth
-                            title: L10n.tr("kds_home_dishes")
+                            title: L10n.current.tr("kds_home_dishes")
                             color: "#2563EB"
                             headerHeight: 60
                             rowHeight: 96
                             KdsDashboardRow {
                                 objectName: "kdsHomeRowItems"
-                                label: L10n.tr("kds_home_dish_list")
+                                label: L10n.current.tr("kds_home_dish_list")
                                 count: controller.dishCount
                                 showCount: true
                                 countColor: AppColors.tokens.isDark ? "#60A5FA" : "#2563EB"
@@ -144,8 +143,8 @@ Item {
                             headerContent: Component {
                                 Column {
                                     anchors.centerIn: parent
-                                    width: parent ? parent.width - KdsScale.s(32) : 0
-                                    spacing: KdsScale.s(4)
+                                    width: parent ? parent.width - KdsScale.current.s(32) : 0
+                                    spacing: KdsScale.current.s(4)
                                     KdsText {
                                         objectName: "kdsHomeCookName"
                                         width: parent.width
@@ -154,7 +153,7 @@ Item {
                                         textStyle: KdsType.modalTitle
                                         tone: "white"
                                         color: "white"
-                                        font.pixelSize: Math.round(KdsScale.s(22))
+                                        font.pixelSize: Math.round(KdsScale.current.s(22))
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
                                     }
@@ -171,13 +170,13 @@ Item {
                             }
                             KdsDashboardRow {
                                 objectName: "kdsHomeRowSettings"
-                                label: L10n.tr("kds_nav_settings")
+                                label: L10n.current.tr("kds_nav_settings")
                                 // The settings dialog is not part of the board yet.
                                 onTapped: {}
                             }
                             KdsDashboardRow {
                                 objectName: "kdsHomeRowLogout"
-                                label: L10n.tr("entry_logout")
+                                label: L10n.current.tr("entry_logout")
                                 enabled: !controller.signingOut
                                 onTapped: controller.signOut()
                             }
@@ -192,15 +191,15 @@ Item {
                 objectName: "kdsHomeOrdersFab"
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
-                anchors.margins: KdsScale.s(24)
-                height: KdsScale.s(84)
-                width: fabRow.implicitWidth + KdsScale.s(56)
+                anchors.margins: KdsScale.current.s(24)
+                height: KdsScale.current.s(84)
+                width: fabRow.implicitWidth + KdsScale.current.s(56)
                 radius: height / 2
                 color: fabArea.pressed ? Qt.darker(AppColors.brand, 1.12) : AppColors.brand
 
                 Rectangle {
                     anchors.fill: parent
-                    anchors.topMargin: KdsScale.s(4)
+                    anchors.topMargin: KdsScale.current.s(4)
                     z: -1
                     radius: parent.radius
                     color: "#33000000"
@@ -209,25 +208,25 @@ Item {
                 RowLayout {
                     id: fabRow
                     anchors.centerIn: parent
-                    spacing: KdsScale.s(14)
+                    spacing: KdsScale.current.s(14)
                     KdsGlyph {
                         name: "menu"
-                        size: KdsScale.s(32)
+                        size: KdsScale.current.s(32)
                         color: "white"
                     }
                     KdsText {
-                        text: L10n.tr("kds_home_orders_button")
+                        text: L10n.current.tr("kds_home_orders_button")
                         textStyle: KdsType.modalTitle
                         tone: "white"
                         color: "white"
-                        font.pixelSize: Math.round(KdsScale.s(24))
+                        font.pixelSize: Math.round(KdsScale.current.s(24))
                         font.weight: 700
                     }
                     Rectangle {
                         objectName: "kdsHomeOrdersFabCount"
                         property alias text: fabCount.text
-                        implicitWidth: Math.max(KdsScale.s(44), fabCount.implicitWidth + KdsScale.s(20))
-                        implicitHeight: KdsScale.s(44)
+                        implicitWidth: Math.max(KdsScale.current.s(44), fabCount.implicitWidth + KdsScale.current.s(20))
+                        implicitHeight: KdsScale.current.s(44)
                         radius: implicitHeight / 2
                         color: "white"
                         KdsText {
@@ -237,9 +236,14 @@ Item {
                             textStyle: KdsType.button
                             tone: AppColors.brand
                             font.weight: 700
-                            font.pixelSize: Math.round(KdsScale.s(22))
+                            font.pixelSize: Math.round(KdsScale.current.s(22))
                         }
                     }
+                }
+                // The same button under a key the end-to-end probe reports.
+                Item {
+                    objectName: "kds-home-orders-fab"
+                    anchors.fill: parent
                 }
                 MouseArea {
                     id: fabArea
