@@ -1,0 +1,145 @@
+#include "BoardQmlFixture.h"
+
+#include "core/providers/CoreProviders.h"
+#include "features/kds/data/KdsMapper.h"
+#include "features/kds/presentation/store/KdsSelectionNotifier.h"
+#include "features/settings/KdsBoardSettings.h"
+
+#include <QJsonObject>
+#include <QQmlContext>
+#include <QQmlEngine>
+
+BoardQmlFixture::BoardQmlFixture(QObject *parent) : QObject(parent), m_api(std::make_unique<FakeBoardBackend>())
+{
+    AppContainer &c = m_env.container();
+    c.overrideWith(schedulerProvider, borrowHolder<Scheduler>(m_scheduler));
+    auto config = c.read(connectionConfigProvider);
+    (void)config->save(QStringLiteral("http://127.0.0.1:9"), std::nullopt);
+    (void)config->saveGroups({QStringLiteral("hot")});
+    (void)c.read(sessionStorageProvider)->markLoggedIn(QStringLiteral("cook-1"), QStringLiteral("Aziz"),
+                                                       QStringLiteral("cook"));
+    buildStore();
+}
+
+BoardQmlFixture::~BoardQmlFixture() = default;
+
+void BoardQmlFixture::buildStore()
+{
+    AppContainer &c = m_env.container();
+    m_notifier = std::make_shared<KdsNotifier>(*m_api, *c.read(connectionConfigProvider),
+                                               *c.read(sessionStorageProvider), m_scheduler);
+    c.overrideWith(kdsNotifierProvider, m_notifier);
+}
+
+void BoardQmlFixture::attachTo(QQmlEngine *engine)
+{
+    m_env.qmlEngineAvailable(engine);
+    engine->rootContext()->setContextProperty(QStringLiteral("fixture"), this);
+}
+
+bool BoardQmlFixture::load(const QVariantMap &feed)
+{
+    try {
+        const KdsFeedDto dto = KdsFeedDto::fromJson(QJsonObject::fromVariantMap(feed));
+        m_notifier->applyFeed(KdsMapper::feedFromDto(dto, m_scheduler.now()));
+    } catch (const KdsException &e) {
+        qWarning().noquote() << "feed refused:" << e.message();
+        return false;
+    }
+    settle();
+    return true;
+}
+
+void BoardQmlFixture::failRefresh(const QString &message)
+{
+    (void)m_notifier->refresh(false);
+    m_api->feeds.last().fail(KdsApiFailure(message));
+    settle();
+}
+
+void BoardQmlFixture::startRefresh()
+{
+    (void)m_notifier->refresh(false);
+    settle();
+}
+
+void BoardQmlFixture::reset()
+{
+    AppContainer &c = m_env.container();
+    c.read(kdsSelectionProvider)->exit();
+    (void)c.read(kdsBoardSettingsProvider)->update(KdsBoardSettings::defaults());
+    // A fresh store over fresh endpoints; the old endpoints stay alive for
+    // the old store until every view let go of it.
+    m_retired.push_back(std::move(m_api));
+    m_api = std::make_unique<FakeBoardBackend>();
+    buildStore();
+    c.invalidate(kdsNotifierProvider);
+    settle();
+}
+
+void BoardQmlFixture::advance(int ms)
+{
+    m_scheduler.advance(ms);
+    settle();
+}
+
+QVariantList BoardQmlFixture::callArgs(int index) const
+{
+    QVariantList args;
+    if (index >= 0 && index < m_api->calls.size())
+        for (const QString &a : m_api->calls[index].args)
+            args << a;
+    return args;
+}
+
+void BoardQmlFixture::dropPendingRefresh()
+{
+    if (!m_api->feeds.isEmpty())
+        m_api->feeds.last().fail(KdsApiFailure(QStringLiteral("Tarmoq xatoligi")));
+    settle();
+}
+
+void BoardQmlFixture::answerBulk(const QVariantList &oks)
+{
+    BulkStatusResultDto answer;
+    for (const QVariant &ok : oks)
+        answer.results.append(BulkStatusItemResultDto{ok.toBool()});
+    m_api->bulkAnswers.last().complete(answer);
+    settle();
+}
+
+void BoardQmlFixture::failBulk()
+{
+    m_api->bulkAnswers.last().fail(KdsApiFailure(QStringLiteral("Tarmoq xatoligi")));
+    settle();
+}
+
+void BoardQmlFixture::setBoardSettings(const QVariantMap &map)
+{
+    (void)m_env.container().read(kdsBoardSettingsProvider)
+        ->update(KdsBoardSettings::fromMap(QJsonObject::fromVariantMap(map)));
+    settle();
+}
+
+void BoardQmlFixture::setUserName(const QString &name)
+{
+    (void)m_env.container().read(sessionStorageProvider)->markLoggedIn(QStringLiteral("cook-1"), name,
+                                                                        QStringLiteral("cook"));
+    m_env.container().invalidate(authStateProvider);
+    settle();
+}
+
+bool BoardQmlFixture::signedIn() const
+{
+    return *m_env.container().read(authStateProvider);
+}
+
+QString BoardQmlFixture::errorMessage() const
+{
+    return m_notifier->errorMessageText();
+}
+
+QString BoardQmlFixture::ago(int minutes, int seconds) const
+{
+    return m_scheduler.now().addSecs(-(minutes * 60 + seconds)).toString(Qt::ISODate);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "QmlTestEnvironment.h"
+
+#include "BoardFixture.h"
+
+#include <QJSValue>
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <memory>
+#include <vector>
+
+// What the board views see in Qt Quick tests: the app's container with the
+// board store over hand-answered endpoints and fake time. Tests feed wire
+// answers and read which endpoints were called.
+class BoardQmlFixture : public QObject {
+    Q_OBJECT
+public:
+    explicit BoardQmlFixture(QObject *parent = nullptr);
+    ~BoardQmlFixture() override;
+
+    void attachTo(QQmlEngine *engine);
+
+    // Publishes a feed in wire form ({serverTime, targets, orders}) as a
+    // successful refresh does.
+    Q_INVOKABLE bool load(const QVariantMap &feed);
+    // A visible refresh that fails with this message.
+    Q_INVOKABLE void failRefresh(const QString &message);
+    // A visible refresh left waiting: the board is loading.
+    Q_INVOKABLE void startRefresh();
+    // Back to a store that never loaded, with no calls recorded.
+    Q_INVOKABLE void reset();
+    Q_INVOKABLE void advance(int ms);
+    Q_INVOKABLE QStringList callNames() const { return m_api->callNames(); }
+    Q_INVOKABLE QVariantList callArgs(int index) const;
+    // The silent refresh an action started ends without news.
+    Q_INVOKABLE void dropPendingRefresh();
+    Q_INVOKABLE void answerBulk(const QVariantList &oks);
+    Q_INVOKABLE void failBulk();
+    Q_INVOKABLE void setBoardSettings(const QVariantMap &map);
+    Q_INVOKABLE void setUserName(const QString &name);
+    Q_INVOKABLE bool signedIn() const;
+    Q_INVOKABLE QString errorMessage() const;
+    Q_INVOKABLE void settle() { BoardFixture::settle(); }
+    // Local time on the fake clock, in wire form, minutes and seconds before now.
+    Q_INVOKABLE QString ago(int minutes, int seconds = 0) const;
+    Q_INVOKABLE QDateTime now() const { return m_scheduler.now(); }
+
+private:
+    void buildStore();
+
+    mutable QmlTestEnvironment m_env;
+    FakeScheduler m_scheduler;
+    std::unique_ptr<FakeBoardBackend> m_api;
+    std::vector<std::unique_ptr<FakeBoardBackend>> m_retired;
+    std::shared_ptr<KdsNotifier> m_notifier;
+    bool m_attached = false;
+};

@@ -1,0 +1,243 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Kds
+import "BoardData.js" as Data
+
+TestCase {
+    id: testCase
+    name: "BoardScreen"
+    width: 1280
+    height: 800
+    visible: true
+    when: windowShown
+
+    Component {
+        id: screenComponent
+        KdsBoardScreen { width: testCase.width; height: testCase.height }
+    }
+    Component {
+        id: controllerComponent
+        KdsBoardScreenController {}
+    }
+    Component { id: spyComponent; SignalSpy {} }
+
+    function init() {
+        fixture.reset()
+    }
+
+    function tickets(n, lines) {
+        const list = []
+        for (let i = 0; i < n; ++i) {
+            const items = []
+            for (let k = 0; k < (lines ? lines[i] : 1); ++k)
+                items.push(Data.line("l" + i + "-" + k))
+            list.push(Data.order("o" + i, 100 + i, items, { firedAt: fixture.ago(10 - i) }))
+        }
+        return list
+    }
+
+    function test_columns_by_width_data() {
+        return [
+            { tag: "1920", width: 1920, columns: 6, inset: 16, gap: 9.6 },
+            { tag: "800", width: 800, columns: 2, inset: 10, gap: 6 },
+            { tag: "300", width: 300, columns: 1, inset: 10, gap: 6 },
+        ]
+    }
+    function test_columns_by_width(data) {
+        const board = createTemporaryObject(controllerComponent, testCase, { boardWidth: data.width, scale: 1 })
+        compare(board.columns, data.columns)
+        fuzzyCompare(board.inset, data.inset, 1e-9)
+        fuzzyCompare(board.gap, data.gap, 1e-9)
+    }
+
+    function test_balancing_by_estimates() {
+        fixture.load(Data.feed(fixture.ago(0), tickets(3, [2, 1, 1])))
+        const board = createTemporaryObject(controllerComponent, testCase, { boardWidth: 800, scale: 1 })
+        compare(board.columns, 2)
+        compare(board.columnIds(), [["o0"], ["o1", "o2"]])
+        // Cards of one column stack under each other.
+        verify(board.yOf("o2") > board.yOf("o1"))
+        compare(board.xOf("o0"), board.inset)
+    }
+
+    function test_board_states() {
+        const screen = createTemporaryObject(screenComponent, testCase)
+        compare(screen.board.body, "connecting")
+        verify(findChild(screen, "kds-board-connecting").visible)
+
+        fixture.failRefresh("connection refused")
+        compare(screen.board.body, "failed")
+        const retry = findChild(screen, "kds-board-retry")
+        verify(retry.visible)
+        mouseClick(retry)
+        compare(fixture.callNames(), ["listActiveOrders", "listActiveOrders"])
+
+        fixture.load(Data.feed(fixture.ago(0), []))
+        compare(screen.board.body, "empty")
+        verify(findChild(screen, "kds-board-empty").visible)
+
+        fixture.load(Data.feed(fixture.ago(0), tickets(2)))
+        compare(screen.board.body, "board")
+        tryVerify(() => findChild(screen, "kds-ticket-o1") !== null)
+    }
+
+    function test_refresh_keeps_the_cards_of_remaining_tickets() {
+        const screen = createTemporaryObject(screenComponent, testCase)
+        fixture.load(Data.feed(fixture.ago(0), tickets(3)))
+        const kept = findChild(screen, "kds-ticket-o1")
+        verify(kept)
+        const list = tickets(3)
+        list.splice(0, 1)
+        list[0].items.push(Data.line("extra"))
+        fixture.load(Data.feed(fixture.ago(0), list))
+        compare(findChild(screen, "kds-ticket-o0"), null)
+        verify(findChild(screen, "kds-ticket-o1") === kept)
+        verify(findChild(kept, "kds-line-extra"))
+    }
+
+    function test_error_is_shown_once_and_again_after_clearing() {
+        const screen = createTemporaryObject(screenComponent, testCase)
+        const spy = createTemporaryObject(spyComponent, testCase, { target: screen.board, signalName: "errorRaised" })
+        fixture.load(Data.feed(fixture.ago(0), tickets(1)))
+        fixture.failRefresh("Bump muvaffaqiyatsiz")
+        compare(spy.count, 1)
+        compare(spy.signalArguments[0][0], "Bump muvaffaqiyatsiz")
+        const toast = findChild(screen, "kds-board-error")
+        tryVerify(() => toast.visible)
+        compare(toast.message, "Bump muvaffaqiyatsiz")
+        // Cleared once shown, so the store holds no message any more.
+        fixture.settle()
+        compare(fixture.errorMessage(), "")
+    }
+
+    function test_error_cleared_then_same_failure_shows_again() {
+        const screen = createTemporaryObject(screenComponent, testCase)
+        const spy = createTemporaryObject(spyComponent, testCase, { target: screen.board, signalName: "errorRaised" })
+        fixture.load(Data.feed(fixture.ago(0), tickets(1)))
+        fixture.failRefresh("connection refused")
+        compare(spy.count, 1)
+        compare(spy.signalArguments[0][0], L10n.current.tr("kds_error_offline"))
+        fixture.settle()
+        compare(fixture.errorMessage(), "")
+        // Another change of the state shows nothing new.
+        fixture.load(Data.feed(fixture.ago(0), tickets(2)))
+        compare(spy.count, 1)
+        fixture.failRefresh("connection refused")
+        compare(spy.count, 2)
+    }
+
+    function test_stale_strip_and_dot() {
+        const screen = createTemporaryObject(screenComponent, testCase)
+        const strip = findChild(screen, "kds-alert-strip")
+        const dot = findChild(screen, "kds-strip-dot")
+        verify(!strip.visible)
+        verify(!dot.green)
+        fixture.load(Data.feed(fixture.ago(0), tickets(1)))
+        verify(dot.green)
+        fixture.advance(20000)
+        verify(!strip.visible)
+        verify(dot.green)
+        fixture.advance(1000)
+        verify(strip.visible)
+        verify(!dot.green)
+        fixture.load(Data.feed(fixture.ago(0), tickets(1)))
+        verify(!strip.visible)
+        verify(dot.green)
+    }
+
+    function test_settings_cell_keeps_the_section() {
+        const screen = createTemporaryObject(screenComponent, testCase)
+        mouseClick(findChild(screen, "kds-nav-settings"))
+        compare(screen.board.section, "orders")
+        mouseClick(findChild(screen, "kds-nav-items"))
+        compare(screen.board.section, "items")
+        mouseClick(findChild(screen, "kds-nav-orders"))
+        compare(screen.board.section, "orders")
+    }
+
+    function test_selection_replaces_the_bottom_bar() {
+        const screen = createTemporaryObject(screenComponent, testCase)
+        fixture.load(Data.feed(fixture.ago(0), tickets(4)))
+        const card = findChild(screen, "kds-ticket-o0")
+        verify(card)
+        verify(findChild(screen, "kds-bottom-bar"))
+        mousePress(findChild(card, "kds-line-l0-0"))
+        tryVerify(() => screen.board.selectionActive, 3000)
+        mouseRelease(findChild(card, "kds-line-l0-0"))
+        compare(screen.board.selectedIds, ["o0"])
+        tryVerify(() => findChild(screen, "kds-selection-bar") !== null)
+        compare(findChild(screen, "kds-bottom-bar"), null)
+        compare(findChild(screen, "kds-select-count").text, L10n.current.tr("kds_select_count", { count: 1 }))
+
+        // A tap on a line toggles the ticket and opens nothing.
+        const other = findChild(screen, "kds-ticket-o1")
+        mouseClick(findChild(other, "kds-line-l1-0"))
+        compare(screen.board.selectedIds, ["o0", "o1"])
+        mouseClick(findChild(card, "kds-line-l0-0"))
+        compare(screen.board.selectedIds, ["o1"])
+        mouseClick(findChild(other, "kds-line-l1-0"))
+        compare(screen.board.selectedIds, [])
+        verify(screen.board.selectionActive)
+        verify(!findChild(screen, "kds-select-ready").enabled)
+        screen.board.section = "items"
+        compare(screen.board.section, "orders")
+
+        mouseClick(findChild(screen, "kds-select-all"))
+        compare(screen.board.selectedIds, ["o0", "o1", "o2", "o3"])
+        mouseClick(findChild(screen, "kds-select-exit"))
+        verify(!screen.board.selectionActive)
+        tryVerify(() => findChild(screen, "kds-bottom-bar") !== null)
+    }
+
+    function test_bulk_status_with_partial_result() {
+        const screen = createTemporaryObject(screenComponent, testCase)
+        fixture.load(Data.feed(fixture.ago(0), tickets(3)))
+        screen.board.enterSelection("o0")
+        screen.board.toggleSelection("o1")
+        screen.board.toggleSelection("o2")
+        tryVerify(() => findChild(screen, "kds-select-ready") !== null)
+        mouseClick(findChild(screen, "kds-select-ready"))
+        verify(!screen.board.selectionActive)
+        compare(fixture.callNames(), ["bulkUpdateStatus"])
+        compare(fixture.callArgs(0)[1], "o0,o1,o2")
+        compare(fixture.callArgs(0)[2], "ready")
+        fixture.answerBulk([true, true, false])
+        fixture.dropPendingRefresh()
+        const toast = findChild(screen, "kds-board-error")
+        tryVerify(() => toast.visible)
+        compare(toast.message, L10n.current.tr("kds_select_result_partial", { ok: 2, total: 3 }))
+    }
+
+    function test_bulk_failure_is_silent() {
+        const screen = createTemporaryObject(screenComponent, testCase)
+        const spy = createTemporaryObject(spyComponent, testCase, { target: screen.board, signalName: "bulkPartial" })
+        fixture.load(Data.feed(fixture.ago(0), tickets(2)))
+        screen.board.enterSelection("o0")
+        screen.board.applyBulk("cancelled")
+        fixture.failBulk()
+        compare(spy.count, 0)
+        verify(!findChild(screen, "kds-board-error").visible)
+        const cols = screen.board.columnIds()
+        compare(cols[0].length + cols[1].length + (cols.length > 2 ? cols[2].length : 0), 2)
+    }
+
+    function test_cancel_confirmation() {
+        const screen = createTemporaryObject(screenComponent, testCase)
+        fixture.load(Data.feed(fixture.ago(0), tickets(1)))
+        const card = findChild(screen, "kds-ticket-o0")
+        card.ticket.menuSelected("cancel")
+        const dialog = findChild(screen, "kds-cancel-confirm")
+        tryVerify(() => dialog.opened)
+        mouseClick(findChild(dialog.footer, "kds-cancel-confirm-no"))
+        tryVerify(() => !dialog.visible)
+        compare(fixture.callNames(), [])
+
+        card.ticket.menuSelected("cancel")
+        tryVerify(() => dialog.opened)
+        mouseClick(findChild(dialog.footer, "kds-cancel-confirm-yes"))
+        tryVerify(() => !dialog.visible)
+        compare(fixture.callNames(), ["recallOrder"])
+        compare(fixture.callArgs(0)[2], "cancelled")
+    }
+}
