@@ -399,7 +399,6 @@ Popup {
             id: chipRow
             anchors.verticalCenter: parent.verticalCenter
             x: dialog.s(6)
-            width: chip.width - dialog.s(12)
             spacing: dialog.s(4)
             KdsIcon {
                 id: chipIcon
@@ -409,7 +408,7 @@ Popup {
                 anchors.verticalCenter: parent.verticalCenter
             }
             KdsText {
-                width: Math.min(implicitWidth, chipRow.width - chipIcon.width - chipRow.spacing)
+                width: Math.min(implicitWidth, chip.maxWidth - dialog.s(12) - chipIcon.width - chipRow.spacing)
                 text: chip.label
                 textStyle: KdsType.ticketMeta
                 tone: "white"
@@ -519,6 +518,7 @@ Popup {
                 horizontalAlignment: Text.AlignHCenter
                 text: rung.reason
                 textStyle: KdsType.caption
+                font.pixelSize: Math.round(KdsType.caption.pixelSize * 1.15)
                 tone: "#64748B"
                 wrapMode: Text.Wrap
             }
