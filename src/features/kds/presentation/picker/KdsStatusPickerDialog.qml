@@ -44,6 +44,12 @@ Popup {
         return true
     }
 
+    function _openTechCard() {
+        const action = _onOpenTechCard
+        if (typeof action === "function")
+            action()
+    }
+
     function _finish(result) {
         const done = _onResult
         _onResult = null
@@ -368,10 +374,7 @@ Popup {
                 visible: ctl.hasTechCard
                 glyph: KdsIcons.glyph("kitchen") || "\ue8eb"
                 label: L10n.current.tr("kds_picker_recipe").toUpperCase()
-                onTapped: {
-                    if (dialog._onOpenTechCard)
-                        dialog._onOpenTechCard()
-                }
+                onTapped: dialog._openTechCard()
             }
             BarAction {
                 objectName: "kds-picker-cancel"

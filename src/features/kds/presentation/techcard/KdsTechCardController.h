@@ -38,6 +38,7 @@ class KdsTechCardController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString body READ body NOTIFY stateChanged)
     // Empty unless the product gives an http or https address.
     Q_PROPERTY(QUrl photoUrl READ photoUrl NOTIFY stateChanged)
+    Q_PROPERTY(bool hasPhoto READ hasPhoto NOTIFY stateChanged)
     // Each row: {number, name, semiFinished, unit, gross, net}.
     Q_PROPERTY(QVariantList rows READ rowItems NOTIFY stateChanged)
     // "", "kds_tech_card_no_recipe" or "kds_tech_card_recipe_empty".
@@ -60,6 +61,7 @@ public:
     QString title() const { return m_title; }
     QString body() const;
     QUrl photoUrl() const;
+    bool hasPhoto() const { return !photoUrl().isEmpty(); }
     QList<KdsTechCardRow> rows() const;
     QVariantList rowItems() const;
     QString recipeMessageKey() const;

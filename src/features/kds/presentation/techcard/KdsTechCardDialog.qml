@@ -156,7 +156,7 @@ Popup {
                             KdsText {
                                 objectName: "kds-tech-card-photo-none"
                                 anchors.centerIn: parent
-                                visible: ctl.photoUrl.toString() === "" || photo.status === Image.Error
+                                visible: !ctl.hasPhoto || photo.status === Image.Error
                                 text: L10n.current.tr("kds_tech_card_photo_none")
                                 textStyle: KdsType.body
                                 tone: AppColors.tokens.textMuted
