@@ -162,10 +162,37 @@ Item {
         }
 
         function test_techCardOpensOverThePicker() {
-            openLine("threePieces")
+            verify(picker.showKdsStatusPicker(fixture.ids.lineOrder, fixture.ids.threePieces,
+                                              () => techCard.showKdsTechCard("Manti", "p-manti"),
+                                              r => { test.result = r }))
+            tryVerify(() => picker.opened)
             tap(find(picker, "kds-picker-techcard"))
-            compare(test.techCardRequests, 1)
+            tryVerify(() => techCard.opened)
             verify(picker.opened)
+            tryVerify(() => techCard.controller.body === "loaded", 10000)
+            tap(find(techCard, "kds-tech-card-close"))
+            tryVerify(() => !techCard.opened)
+            verify(picker.opened) // back to the picker, still waiting for a choice
+            compare(test.result, undefined)
+            tap(find(picker, "kds-picker-cancel"))
+            tryVerify(() => !picker.opened)
+            compare(test.result, null)
+        }
+
+        function test_noTechCardActionWithoutOne() {
+            verify(picker.showKdsStatusPicker(fixture.ids.lineOrder, fixture.ids.threePieces, null,
+                                              r => { test.result = r }))
+            tryVerify(() => picker.opened)
+            verify(!find(picker, "kds-picker-techcard").visible)
+        }
+
+        function test_aTicketNoLongerOnTheBoardOpensNothing() {
+            verify(!picker.showKdsStatusPicker(fixture.ids.lineOrder, "no-such-line", null, r => { test.result = r }))
+            compare(test.result, null)
+            test.result = undefined
+            verify(!picker.showKdsOrderStatusPicker("no-such-ticket", r => { test.result = r }))
+            compare(test.result, null)
+            verify(!picker.opened)
         }
 
         function openCard(name, productId) {
