@@ -46,6 +46,16 @@ public:
                 return false;
         return true;
     }
+    // What the board does with a line result: units go to the store as the quantity.
+    Q_INVOKABLE void applyLineResult(const QString &itemId, const QString &orderId, const QString &status, int units)
+    {
+        m_container->read(kdsNotifierProvider)->setItemStatusWire(itemId, orderId, status, units);
+    }
+    // The ticket's lines on the server: each {id, itemStatus, quantity}.
+    Q_INVOKABLE QVariantList serverLines(const QString &orderId) const
+    {
+        return m_sim->orderJson(orderId).value(QStringLiteral("items")).toArray().toVariantList();
+    }
     // A line's status on the server, to check what the opener applied.
     Q_INVOKABLE QString serverItemStatus(const QString &orderId, const QString &itemId) const
     {

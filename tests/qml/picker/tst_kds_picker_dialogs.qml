@@ -255,6 +255,27 @@ Item {
             compare(test.result, "closed")
         }
 
+        // Last, as it changes the three-piece line on the server.
+        function test_zzChosenPartOfALineSplitsItOnTheServer() {
+            verify(picker.showKdsStatusPicker(fixture.ids.lineOrder, fixture.ids.threePieces, null, r => {
+                if (r)
+                    fixture.applyLineResult(fixture.ids.threePieces, fixture.ids.lineOrder, r.status,
+                                            r.units === null ? -1 : r.units)
+            }))
+            tryVerify(() => picker.opened)
+            tap(find(picker, "kds-qty-2"))
+            tap(find(picker, "kds-rung-COOKING"))
+            tryVerify(() => fixture.serverLines(fixture.ids.lineOrder).length === 4, 10000)
+            const manti = fixture.serverLines(fixture.ids.lineOrder).filter(l => l.productId === "p-manti")
+            compare(manti.length, 2)
+            const cooking = manti.filter(l => l.itemStatus === "COOKING")
+            const waiting = manti.filter(l => l.itemStatus === "PENDING")
+            compare(cooking.length, 1)
+            compare(cooking[0].quantity, 2)
+            compare(waiting.length, 1)
+            compare(waiting[0].quantity, 1)
+        }
+
         function save(popup, name) {
             const box = popup.background.parent
             waitForRendering(box)
