@@ -7,7 +7,10 @@
 #include <QQmlEngine>
 
 L10n::L10n(AppContainer *container, QObject *parent)
-    : QObject(parent), m_container(container), m_texts(new L10nTexts(this))
+    : QObject(parent), m_container(container),
+      m_holder(this, container, localeProvider, [this](LocaleNotifier &holder) {
+        connect(&holder, &LocaleNotifier::localeChanged, this, &L10n::languageChanged);
+      }), m_texts(new L10nTexts(this))
 {
     attachHolder();
     if (m_container)
@@ -26,21 +29,7 @@ L10n *L10n::create(QQmlEngine *engine, QJSEngine *)
 
 void L10n::attachHolder()
 {
-    if (!m_container)
-        return;
-    std::shared_ptr<LocaleNotifier> holder;
-    try {
-        holder = m_container->read(localeProvider);
-    } catch (const KdsException &error) {
-        qCWarning(lcApp).noquote() << "language holder unavailable:" << error.message();
-        return;
-    }
-    if (holder == m_holder)
-        return;
-    if (m_holder)
-        disconnect(m_holder.get(), nullptr, this, nullptr);
-    m_holder = std::move(holder);
-    connect(m_holder.get(), &LocaleNotifier::localeChanged, this, &L10n::languageChanged);
+    m_holder.attach();
 }
 
 QString L10n::language() const

@@ -2,6 +2,7 @@
 
 #include "L10nTexts.h"
 #include "core/providers/AppContainer.h"
+#include "core/providers/HolderLink.h"
 
 #include <QObject>
 #include <QPointer>
@@ -42,6 +43,6 @@ private:
     void attachHolder();
 
     QPointer<AppContainer> m_container;
-    std::shared_ptr<LocaleNotifier> m_holder;
+    HolderLink<LocaleNotifier> m_holder;
     L10nTexts *m_texts;
 };

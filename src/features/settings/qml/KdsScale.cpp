@@ -8,7 +8,13 @@
 #include <cmath>
 
 KdsScale::KdsScale(AppContainer *container, QObject *parent)
-    : QObject(parent), m_container(container), m_scaler(new KdsScaler(this))
+    : QObject(parent), m_container(container),
+      m_holder(this, container, menuSettingsProvider, [this](MenuSettingsNotifier &holder) {
+        connect(&holder, &MenuSettingsNotifier::settingsChanged, this, [this] {
+            Q_EMIT settingsChanged();
+            resolve();
+        });
+      }), m_scaler(new KdsScaler(this))
 {
     attachHolder();
     resolve();
@@ -27,24 +33,7 @@ KdsScale *KdsScale::create(QQmlEngine *engine, QJSEngine *)
 
 void KdsScale::attachHolder()
 {
-    if (!m_container)
-        return;
-    std::shared_ptr<MenuSettingsNotifier> holder;
-    try {
-        holder = m_container->read(menuSettingsProvider);
-    } catch (const KdsException &error) {
-        qCWarning(lcApp).noquote() << "display settings unavailable:" << error.message();
-        return;
-    }
-    if (holder == m_holder)
-        return;
-    if (m_holder)
-        disconnect(m_holder.get(), nullptr, this, nullptr);
-    m_holder = std::move(holder);
-    connect(m_holder.get(), &MenuSettingsNotifier::settingsChanged, this, [this] {
-        Q_EMIT settingsChanged();
-        resolve();
-    });
+    m_holder.attach();
 }
 
 void KdsScale::setWindowWidth(double width)

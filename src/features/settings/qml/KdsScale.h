@@ -2,6 +2,7 @@
 
 #include "KdsScaler.h"
 #include "core/providers/AppContainer.h"
+#include "core/providers/HolderLink.h"
 
 #include <QObject>
 #include <QPointer>
@@ -56,7 +57,7 @@ private:
     void resolve();
 
     QPointer<AppContainer> m_container;
-    std::shared_ptr<MenuSettingsNotifier> m_holder;
+    HolderLink<MenuSettingsNotifier> m_holder;
     KdsScaler *m_scaler;
     double m_windowWidth = 0;
     double m_scale = 1.0;

@@ -17,7 +17,10 @@ bool platformIsDark()
 }
 } // namespace
 
-KdsThemeMode::KdsThemeMode(AppContainer *container, QObject *parent) : QObject(parent), m_container(container)
+KdsThemeMode::KdsThemeMode(AppContainer *container, QObject *parent) : QObject(parent), m_container(container),
+      m_holder(this, container, themeModeProvider, [this](ThemeModeNotifier &holder) {
+        connect(&holder, &ThemeModeNotifier::modeChanged, this, &KdsThemeMode::update);
+      })
 {
     attachHolder();
     m_mode = mode();
@@ -38,21 +41,7 @@ KdsThemeMode *KdsThemeMode::create(QQmlEngine *engine, QJSEngine *)
 
 void KdsThemeMode::attachHolder()
 {
-    if (!m_container)
-        return;
-    std::shared_ptr<ThemeModeNotifier> holder;
-    try {
-        holder = m_container->read(themeModeProvider);
-    } catch (const KdsException &error) {
-        qCWarning(lcApp).noquote() << "theme mode unavailable:" << error.message();
-        return;
-    }
-    if (holder == m_holder)
-        return;
-    if (m_holder)
-        disconnect(m_holder.get(), nullptr, this, nullptr);
-    m_holder = std::move(holder);
-    connect(m_holder.get(), &ThemeModeNotifier::modeChanged, this, &KdsThemeMode::update);
+    m_holder.attach();
 }
 
 int KdsThemeMode::mode() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/AppContainer.h"
+#include "core/providers/HolderLink.h"
 
 #include <QObject>
 #include <QPointer>
@@ -44,7 +45,7 @@ private:
     void update();
 
     QPointer<AppContainer> m_container;
-    std::shared_ptr<ThemeModeNotifier> m_holder;
+    HolderLink<ThemeModeNotifier> m_holder;
     int m_mode = Light;
     bool m_dark = false;
 };
