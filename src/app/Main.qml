@@ -51,6 +51,6 @@ ApplicationWindow {
     Component { id: setupScreen; SetupScreen {} }
     Component { id: loginScreen; LoginScreen {} }
     Component { id: groupsScreen; GroupPickerScreen {} }
-    // The home dashboard replaces this titled page when it lands.
-    Component { id: homeScreen; GatePage { objectName: "KdsHomeScreen"; title: "Home" } }
+    // The home dashboard; it pushes the kitchen board over itself.
+    Component { id: homeScreen; KdsHomeScreen {} }
 }

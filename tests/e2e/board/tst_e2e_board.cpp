@@ -25,7 +25,7 @@ QJsonValue admin(QNetworkAccessManager &net, const QString &base, const QString 
     QNetworkReply *reply = method == QLatin1String("GET")
         ? net.get(request)
         : net.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    QTest::qWaitFor([reply] { return reply->isFinished(); }, 10'000);
+    (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 10'000);
     QJsonValue answer;
     if (reply->isFinished() && reply->error() == QNetworkReply::NoError) {
         const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());

@@ -5,7 +5,9 @@
 #include "features/kds/presentation/store/KdsSelectionNotifier.h"
 #include "features/settings/KdsBoardSettings.h"
 
+#include <QDir>
 #include <QJsonObject>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 
@@ -142,4 +144,11 @@ QString BoardQmlFixture::errorMessage() const
 QString BoardQmlFixture::ago(int minutes, int seconds) const
 {
     return m_scheduler.now().addSecs(-(minutes * 60 + seconds)).toString(Qt::ISODate);
+}
+
+QString BoardQmlFixture::screenshotPath(const QString &name) const
+{
+    const QString dir = qEnvironmentVariable("KDS_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/') + name + QStringLiteral(".png");
 }

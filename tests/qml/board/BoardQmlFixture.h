@@ -46,6 +46,8 @@ public:
     Q_INVOKABLE void settle() { BoardFixture::settle(); }
     // Local time on the fake clock, in wire form, minutes and seconds before now.
     Q_INVOKABLE QString ago(int minutes, int seconds = 0) const;
+    // Where pictures of the views go: <build>/screenshots.
+    Q_INVOKABLE QString screenshotPath(const QString &name) const;
     Q_INVOKABLE QDateTime now() const { return m_scheduler.now(); }
 
 private:

@@ -101,7 +101,9 @@ Rectangle {
 
             KdsText {
                 objectName: "kds-ticket-meta"
+                Layout.fillWidth: true
                 Layout.preferredWidth: metaRow.shares * 2 / 3
+                Layout.maximumWidth: metaRow.shares * 2 / 3
                 text: band.card.metaText
                 textStyle: KdsType.ticketMeta
                 tone: "white"
@@ -123,6 +125,8 @@ Rectangle {
                 objectName: "kds-ticket-waiter"
                 visible: band.card.waiterText !== ""
                 Layout.fillWidth: true
+                Layout.preferredWidth: metaRow.shares / 3
+                Layout.maximumWidth: metaRow.shares / 3
                 horizontalAlignment: Text.AlignRight
                 text: band.card.waiterText
                 textStyle: KdsType.ticketMeta

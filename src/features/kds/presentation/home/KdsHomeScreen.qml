@@ -141,30 +141,33 @@ Item {
                             headerHeight: 96
                             rowHeight: 84
                             headerContent: Component {
-                                Column {
-                                    anchors.centerIn: parent
-                                    width: parent ? parent.width - KdsScale.current.s(32) : 0
-                                    spacing: KdsScale.current.s(4)
-                                    KdsText {
-                                        objectName: "kdsHomeCookName"
-                                        width: parent.width
-                                        horizontalAlignment: Text.AlignHCenter
-                                        text: controller.cookName
-                                        textStyle: KdsType.modalTitle
-                                        tone: "white"
-                                        color: "white"
-                                        font.pixelSize: Math.round(KdsScale.current.s(22))
-                                        elide: Text.ElideRight
-                                        maximumLineCount: 1
-                                    }
-                                    KdsText {
-                                        objectName: "kdsHomeSince"
-                                        width: parent.width
-                                        horizontalAlignment: Text.AlignHCenter
-                                        text: controller.sinceText
-                                        textStyle: KdsType.body
-                                        tone: "#E6FFFFFF"
-                                        color: "#E6FFFFFF"
+                                Item {
+                                    Column {
+                                        anchors.centerIn: parent
+                                        width: parent.width - KdsScale.current.s(32)
+                                        spacing: KdsScale.current.s(4)
+                                        KdsText {
+                                            objectName: "kdsHomeCookName"
+                                            width: parent.width
+                                            horizontalAlignment: Text.AlignHCenter
+                                            text: controller.cookName
+                                            textStyle: KdsType.modalTitle
+                                            tone: "white"
+                                            color: "white"
+                                            font.pixelSize: Math.round(KdsScale.current.s(24))
+                                            elide: Text.ElideRight
+                                            maximumLineCount: 1
+                                        }
+                                        KdsText {
+                                            objectName: "kdsHomeSince"
+                                            width: parent.width
+                                            horizontalAlignment: Text.AlignHCenter
+                                            text: controller.sinceText
+                                            textStyle: KdsType.body
+                                            tone: "#E6FFFFFF"
+                                            color: "#E6FFFFFF"
+                                            font.pixelSize: Math.round(KdsScale.current.s(17))
+                                        }
                                     }
                                 }
                             }
