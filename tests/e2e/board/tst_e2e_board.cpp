@@ -94,8 +94,12 @@ private Q_SLOTS:
             {{"orderType", "DINE_IN"}, {"tableNumber", "12"}, {"guestCount", 2}, {"ageMinutes", 8},
              {"items", QJsonArray{item("p-manti", 2), item("p-caesar")}}},
         };
-        for (const QJsonObject &order : rush)
-            QVERIFY(admin(net, sim, "POST", "/sim/orders", order).isObject());
+        QStringList rushIds;
+        for (const QJsonObject &order : rush) {
+            const QJsonValue added = admin(net, sim, "POST", "/sim/orders", order);
+            QVERIFY(added.isObject());
+            rushIds << added.toObject().value("id").toString();
+        }
 
         QVERIFY2(session.startKds(), qPrintable(session.lastError()));
         QVERIFY2(session.waitForLine(QStringLiteral("kds.app: screen home"), 20'000), qPrintable(session.kdsOutput()));
@@ -118,8 +122,9 @@ private Q_SLOTS:
         QVERIFY(!session.screenshot(QStringLiteral("board-busy-") + theme).isEmpty());
 
         // A stopped ticket offers ACKNOWLEDGE at its foot; tapping it reaches
-        // the server and the ticket leaves the board.
-        const QString stopped = created.toObject().value("id").toString();
+        // the server and the ticket leaves the board. The oldest ticket
+        // stands at the top of the first column, its foot on screen.
+        const QString stopped = rushIds.at(2);
         QVERIFY(admin(net, sim, "POST", "/sim/orders/" + stopped + "/stop", {{"reason", "Guest left"}}).isObject());
         const QString cardKey = QStringLiteral("kds-ticket-") + stopped;
         QVERIFY(QTest::qWaitFor([&] { return session.waitForView(cardKey) && session.view(cardKey)->height() > 0; }, 3'000));
@@ -143,7 +148,9 @@ private Q_SLOTS:
         down.start();
         QVERIFY(admin(net, sim, "POST", "/sim/faults/refuse", {{"seconds", 30}}).isObject());
         QVERIFY2(session.waitForView(QStringLiteral("kds-alert-strip"), 35'000), qPrintable(session.kdsOutput()));
-        QVERIFY2(down.elapsed() >= 20'000, qPrintable(QStringLiteral("stale after %1 ms").arg(down.elapsed())));
+        // Stale counts from the last good refresh, which came at most one
+        // 5 s poll before the server went down.
+        QVERIFY2(down.elapsed() >= 15'000, qPrintable(QStringLiteral("stale after %1 ms").arg(down.elapsed())));
         QVERIFY(!session.screenshot(QStringLiteral("board-stale-") + theme).isEmpty());
         QVERIFY2(session.waitForViewGone(QStringLiteral("kds-alert-strip"), 30'000), qPrintable(session.kdsOutput()));
     }

@@ -96,7 +96,7 @@ Rectangle {
             Layout.fillWidth: true
             visible: band.card.hasMetaRow
             // The meta line keeps two shares of the free width, filled or not.
-            readonly property real shares: Math.max(0, width - (progress.visible ? progress.implicitWidth + spacing : 0) - spacing)
+            readonly property real shares: Math.max(0, band.width - KdsScale.current.s(20) - (progress.visible ? progress.implicitWidth + spacing : 0) - spacing)
             spacing: KdsScale.current.s(8)
 
             KdsText {
