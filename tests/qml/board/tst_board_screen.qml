@@ -156,6 +156,46 @@ TestCase {
         compare(screen.board.section, "orders")
     }
 
+    // The picker lays its rows out on the frame after it opens.
+    function tapWhenLaidOut(item) {
+        verify(item)
+        tryVerify(() => item.width > 0 && item.height > 0, 2000, item.objectName + " is not laid out")
+        mouseClick(item)
+    }
+
+    function test_line_tap_opens_the_picker_and_applies_the_choice() {
+        const screen = createTemporaryObject(screenComponent, testCase)
+        fixture.load(Data.feed(fixture.ago(0), tickets(2)))
+        const card = findChild(screen, "kds-ticket-o0")
+        mouseClick(findChild(card, "kds-line-l0-0"))
+        const picker = screen.statusPicker
+        tryVerify(() => picker.opened, 3000)
+        compare(picker.controller.productId, "p-l0-0")
+        const cooking = findChild(picker.contentItem, "kds-rung-COOKING")
+        tapWhenLaidOut(cooking)
+        tryVerify(() => !picker.visible, 3000)
+        tryVerify(() => fixture.callNames().indexOf("updateItemStatus") >= 0, 3000)
+        const args = fixture.callArgs(fixture.callNames().indexOf("updateItemStatus"))
+        verify(args.indexOf("l0-0") >= 0)
+    }
+
+    function test_header_tap_opens_the_ticket_picker() {
+        const screen = createTemporaryObject(screenComponent, testCase)
+        fixture.load(Data.feed(fixture.ago(0), tickets(1)))
+        const card = findChild(screen, "kds-ticket-o0")
+        mouseClick(findChild(card, "kds-ticket-band"))
+        const picker = screen.statusPicker
+        tryVerify(() => picker.opened, 3000)
+        const before = fixture.callNames().length
+        // The ticket's own status is inert; Cooking is sent through the ticket menu.
+        tapWhenLaidOut(findChild(picker.contentItem, "kds-order-rung-newOrder"))
+        verify(picker.opened)
+        compare(fixture.callNames().length, before)
+        tapWhenLaidOut(findChild(picker.contentItem, "kds-order-rung-cooking"))
+        tryVerify(() => !picker.visible, 3000)
+        tryVerify(() => fixture.callNames().length > before, 3000)
+    }
+
     function test_selection_replaces_the_bottom_bar() {
         const screen = createTemporaryObject(screenComponent, testCase)
         fixture.load(Data.feed(fixture.ago(0), tickets(4)))

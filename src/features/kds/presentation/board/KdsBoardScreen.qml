@@ -12,6 +12,7 @@ Rectangle {
     signal homeRequested()
 
     readonly property alias board: boardCtl
+    readonly property alias statusPicker: statusPicker
     color: AppColors.canvas
 
     KdsBoardScreenController {
@@ -22,10 +23,28 @@ Rectangle {
         onBulkPartial: (ok, total) => toast.show(L10n.current.tr("kds_select_result_partial", { ok: ok, total: total }), 3000)
     }
 
-    // Line taps and the header tap open the status pickers once they exist;
-    // until then they lead nowhere.
-    function openLinePicker(orderId, lineId) {}
-    function openOrderMenu(card) {}
+    // The pickers only return a choice; the board applies it through the store.
+    function openLinePicker(orderId, lineId) {
+        statusPicker.showKdsStatusPicker(orderId, lineId,
+            () => techCard.showKdsTechCard(statusPicker.controller.productName, statusPicker.controller.productId),
+            (result) => {
+                if (result)
+                    boardCtl.applyLineStatus(lineId, orderId, result.status, result.units === null ? -1 : result.units)
+            })
+    }
+    // ticket: the card's KdsTicketCard, which turns the choice into a menu step.
+    function openOrderMenu(ticket) {
+        if (!ticket)
+            return
+        statusPicker.showKdsOrderStatusPicker(ticket.orderId, (status) => {
+            // The card may be gone (ticket left the board) by the time a status is chosen.
+            if (!status || !ticket)
+                return
+            const word = ticket.menuWordFor(status)
+            if (word !== "")
+                ticket.menuSelected(word)
+        })
+    }
     // The settings dialog is not part of the board yet.
     function openSettings() {}
 
@@ -144,7 +163,7 @@ Rectangle {
                         onHeightChanged: boardCtl.setCardHeight(ticketId, height)
                         Component.onCompleted: boardCtl.setCardHeight(ticketId, height)
                         onLineTapped: (lineId) => screen.openLinePicker(ticketId, lineId)
-                        onHeaderTapped: screen.openOrderMenu(ticketCard.card)
+                        onHeaderTapped: screen.openOrderMenu(ticketCard.card.ticket)
                         onEnterSelection: boardCtl.enterSelection(ticketId)
                         onToggleSelection: boardCtl.toggleSelection(ticketId)
                         onCancelConfirmationRequested: {
@@ -196,6 +215,13 @@ Rectangle {
                 target.confirmCancel()
             target = null
         }
+    }
+
+    KdsStatusPickerDialog {
+        id: statusPicker
+    }
+    KdsTechCardDialog {
+        id: techCard
     }
 
     KdsBoardToast {

@@ -336,6 +336,13 @@ void KdsBoardScreenController::retry()
         board->refreshVisible();
 }
 
+void KdsBoardScreenController::applyLineStatus(const QString &itemId, const QString &orderId,
+                                               const QString &status, int units)
+{
+    if (KdsNotifier *board = notifier())
+        board->setItemStatusWire(itemId, orderId, status, units);
+}
+
 double KdsBoardScreenController::barHeight(double screenHeight) const
 {
     return clampVh(screenHeight);

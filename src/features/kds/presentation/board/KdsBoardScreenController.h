@@ -102,6 +102,9 @@ public:
     Q_INVOKABLE double barHeight(double screenHeight) const;
     // The retry button of the failed state: a visible refresh.
     Q_INVOKABLE void retry();
+    // A status chosen in the line picker: wire status, -1 for the whole line.
+    Q_INVOKABLE void applyLineStatus(const QString &itemId, const QString &orderId, const QString &status,
+                                     int units);
 
     // The tickets of the board in their order.
     QList<OrderEntity> filteredOrders() const;
