@@ -28,6 +28,21 @@ private:
     void raise() const override { throw *this; }                               \
     Name *clone() const override { return new Name(*this); }
 
+// The message of a failure caught as exception_ptr: a typed failure's own
+// message, else what(), else "unknown error".
+inline QString exceptionMessage(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const KdsException &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+
 // A copyable handle on a QPromise, so completion can be handed to callbacks
 // (signal handlers, std::function) that must be copyable.
 template <typename T>

@@ -1,5 +1,6 @@
 #include "EntryController.h"
 
+#include "core/async/Futures.h"
 #include "core/l10n/LocaleNotifier.h"
 #include "core/providers/AppContainer.h"
 
@@ -13,15 +14,7 @@ EntryMessage EntryMessage::unexpected(const QString &error)
 
 QString entryErrorText(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const KdsException &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
+    return exceptionMessage(error);
 }
 
 EntryController::EntryController(QObject *parent) : QObject(parent) {}

@@ -3,6 +3,7 @@
 #include "QtWindowManager.h"
 #include "WindowManager.h"
 
+#include "core/async/Futures.h"
 #include "core/logging/Log.h"
 #include "core/providers/CoreProviders.h"
 #include "core/storage/PreferenceStore.h"
@@ -11,15 +12,7 @@ namespace {
 
 QString describe(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const KdsException &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
+    return exceptionMessage(error);
 }
 
 struct InOrder {

@@ -1,5 +1,6 @@
 #include "features/setup/data/ServerDiscovery.h"
 
+#include "core/async/Futures.h"
 #include "core/async/Scheduler.h"
 #include "core/logging/Log.h"
 #include "features/setup/data/AvahiDnsSdBrowser.h"
@@ -144,15 +145,7 @@ void logStartFailure(const QString &text)
 
 QString describe(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const KdsException &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    return exceptionMessage(error);
 }
 
 } // namespace
