@@ -131,9 +131,19 @@ private Q_SLOTS:
         QTest::qWait(600);
         QVERIFY(session.waitForView(cardKey));
         QVERIFY(!session.screenshot(QStringLiteral("board-stopped-") + theme).isEmpty());
-        const QRect card = *session.view(cardKey);
-        QVERIFY(session.tapAt(QPoint(card.center().x(), card.bottom() - 8)));
-        QVERIFY2(session.waitForViewGone(cardKey, 5'000), qPrintable(session.kdsOutput()));
+        // Columns may still rebalance around the grown card: a tap that lands
+        // elsewhere (a line opens the picker) is dismissed and tried again.
+        bool gone = false;
+        for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
+            if (!session.waitForView(cardKey, 1'000))
+                break;
+            const QRect card = *session.view(cardKey);
+            QVERIFY(session.tapAt(QPoint(card.center().x(), card.bottom() - 8)));
+            gone = session.waitForViewGone(cardKey, 3'000);
+            if (!gone && session.waitForView(QStringLiteral("kds-rung-PENDING"), 200))
+                QVERIFY(session.key(QStringLiteral("Escape")));
+        }
+        QVERIFY2(gone || session.waitForViewGone(cardKey, 2'000), qPrintable(session.kdsOutput()));
         const QJsonValue listed = admin(net, sim, "GET", "/sim/orders");
         const QJsonArray open = listed.isArray() ? listed.toArray() : listed.toObject().value("orders").toArray();
         for (const QJsonValue &o : open)
