@@ -29,8 +29,9 @@ private:
     Name *clone() const override { return new Name(*this); }
 
 // The message of a failure caught as exception_ptr: a typed failure's own
-// message, else what(), else "unknown error".
-inline QString exceptionMessage(std::exception_ptr error)
+// message, else what(), else the fallback.
+inline QString exceptionMessage(std::exception_ptr error,
+                                const QString &fallback = QStringLiteral("unknown error"))
 {
     try {
         std::rethrow_exception(error);
@@ -40,7 +41,7 @@ inline QString exceptionMessage(std::exception_ptr error)
         return QString::fromUtf8(e.what());
     } catch (...) {
     }
-    return QStringLiteral("unknown error");
+    return fallback;
 }
 
 // A copyable handle on a QPromise, so completion can be handed to callbacks

@@ -149,17 +149,7 @@ std::optional<QString> KdsNotifier::cookId() const
 
 QString KdsNotifier::failureText(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const KdsApiFailure &failure) {
-        return failure.message();
-    } catch (const KdsException &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown exception");
-    }
+    return exceptionMessage(error, QStringLiteral("Unknown exception"));
 }
 
 QFuture<void> KdsNotifier::refresh(bool silent)
