@@ -42,14 +42,22 @@ private Q_SLOTS:
         QVERIFY2(session.waitForView(QStringLiteral("kds-entry-setup-notfound"), 20'000), qPrintable(session.kdsOutput()));
         shot(QStringLiteral("setup-notfound"));
         QVERIFY2(session.tap(QStringLiteral("kds-entry-setup-enter-manual")), qPrintable(session.lastError()));
-        QVERIFY2(session.tap(QStringLiteral("kds-entry-setup-url-input")), qPrintable(session.lastError()));
-        QVERIFY(session.key(QStringLiteral("ctrl+a")));
-        QVERIFY(session.typeText(session.simulatorUrl()));
-        shot(QStringLiteral("setup-manual"));
-        QVERIFY2(session.tap(QStringLiteral("kds-entry-setup-save")), qPrintable(session.lastError()));
+        // The manual form lays out after the switch; under load a tap can come
+        // before it and the typing is lost, so the entry is tried again.
+        bool saved = false;
+        for (int attempt = 0; attempt < 3 && !saved; ++attempt) {
+            QTest::qWait(300);
+            QVERIFY2(session.tap(QStringLiteral("kds-entry-setup-url-input")), qPrintable(session.lastError()));
+            QVERIFY(session.key(QStringLiteral("ctrl+a")));
+            QVERIFY(session.typeText(session.simulatorUrl()));
+            if (attempt == 0)
+                shot(QStringLiteral("setup-manual"));
+            QVERIFY2(session.tap(QStringLiteral("kds-entry-setup-save")), qPrintable(session.lastError()));
+            saved = session.waitForLine(QStringLiteral("kds.app: screen login"), 8'000);
+        }
 
         // PIN: a wrong one first, typed on the keypad.
-        QVERIFY2(session.waitForLine(QStringLiteral("kds.app: screen login")), qPrintable(session.kdsOutput()));
+        QVERIFY2(saved, qPrintable(session.kdsOutput()));
         QVERIFY(session.waitForView(QStringLiteral("kds-entry-pin-keypad")));
         shot(QStringLiteral("login"));
         for (const char *digit : {"0", "0", "0", "0"})
