@@ -159,7 +159,8 @@ void BM_ApplyChangedFeed(benchmark::State &state)
     }
 }
 
-// The decode-read-map part alone, to see where the time goes.
+// The decode-read-map part alone, and each of its steps, to see where the
+// time goes.
 void BM_DecodeReadMapOnly(benchmark::State &state)
 {
     const QByteArray text = feedText(0);
@@ -169,14 +170,58 @@ void BM_DecodeReadMapOnly(benchmark::State &state)
     }
 }
 
+// Publishing an equal but separately built feed: the store's comparison and
+// the models' updates, without the decoding.
+void BM_PublishUnchangedOnly(benchmark::State &state)
+{
+    Board board;
+    const KdsFeedDto dto = KdsFeedDto::fromJson(QJsonDocument::fromJson(feedText(0)).object());
+    const QDateTime now = QDateTime::currentDateTime();
+    const KdsBoardFeed feeds[] = {KdsMapper::feedFromDto(dto, now), KdsMapper::feedFromDto(dto, now)};
+    board.notifier.applyFeed(feeds[0]);
+    int next = 1;
+    for (auto _ : state) {
+        board.notifier.applyFeed(feeds[next]);
+        next ^= 1;
+    }
+}
+
+void BM_DecodeOnly(benchmark::State &state)
+{
+    const QByteArray text = feedText(0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(text));
+}
+
+void BM_ReadOnly(benchmark::State &state)
+{
+    const QJsonObject json = QJsonDocument::fromJson(feedText(0)).object();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KdsFeedDto::fromJson(json));
+}
+
+void BM_MapOnly(benchmark::State &state)
+{
+    const KdsFeedDto dto = KdsFeedDto::fromJson(QJsonDocument::fromJson(feedText(0)).object());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KdsMapper::feedFromDto(dto, QDateTime::currentDateTime()));
+}
+
 } // namespace
 
 BENCHMARK(BM_ApplyUnchangedFeed)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ApplyChangedFeed)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DecodeReadMapOnly)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PublishUnchangedOnly)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadOnly)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MapOnly)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 int main(int argc, char **argv)
 {
+    // As the display itself runs: the time zone read once, not per conversion.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,6 @@
 #include "core/network/ApiClient.h"
 
+#include "core/async/Background.h"
 #include "core/async/Scheduler.h"
 #include "core/logging/Log.h"
 #include "core/network/UrlPath.h"
@@ -97,14 +98,18 @@ QJsonValue decodeBody(const QByteArray &raw)
     return QJsonValue(QJsonValue::Null);
 }
 
-ApiResponse responseOf(QNetworkReply *reply, int status)
+// The body is decoded on the pool: a busy kitchen's orders feed would
+// otherwise cost the UI several frames.
+QFuture<ApiResponse> responseOf(QNetworkReply *reply, int status)
 {
     ApiResponse response;
     response.statusCode = status;
     response.headers = reply->rawHeaderPairs();
     response.rawBody = reply->readAll();
-    response.body = decodeBody(response.rawBody);
-    return response;
+    return runInBackground([response = std::move(response)]() mutable {
+        response.body = decodeBody(response.rawBody);
+        return response;
+    });
 }
 
 QString durationText(std::chrono::milliseconds ms)
@@ -260,15 +265,21 @@ QFuture<ApiResponse> ApiClient::send(const QByteArray &method, const QString &pa
         }
         if (statusAttr.isValid()) {
             const int status = statusAttr.toInt();
-            ApiResponse response = responseOf(reply, status);
-            if (status < 500) {
-                qCDebug(lcApi).noquote() << QStringLiteral("← ") + QString::number(status) + QLatin1Char(' ')
-                        + exchange->path;
-                exchange->completer.complete(std::move(response));
-                return;
-            }
-            fail(ApiErrorKind::BadResponse,
-                 QStringLiteral("the server answered with status ") + QString::number(status), std::move(response));
+            (void)responseOf(reply, status).then(QtFuture::Launch::Sync, [exchange, fail, status](QFuture<ApiResponse> decoded) {
+                if (decoded.resultCount() == 0) {
+                    fail(ApiErrorKind::BadResponse, QStringLiteral("the answer could not be read"));
+                    return;
+                }
+                ApiResponse response = decoded.result();
+                if (status < 500) {
+                    qCDebug(lcApi).noquote() << QStringLiteral("← ") + QString::number(status) + QLatin1Char(' ')
+                            + exchange->path;
+                    exchange->completer.complete(std::move(response));
+                    return;
+                }
+                fail(ApiErrorKind::BadResponse,
+                     QStringLiteral("the server answered with status ") + QString::number(status), std::move(response));
+            });
             return;
         }
         fail(kindOf(reply->error()), reply->errorString());

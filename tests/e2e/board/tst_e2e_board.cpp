@@ -1,8 +1,8 @@
 // The kitchen board with the real binary in a real window against the
 // simulator: a signed-in display opens the board from the home dashboard,
 // new orders appear within a second of their creation, a footer action
-// reaches the server and the board follows, and a server that stops
-// answering turns the board stale after 20 s and fresh again when it is back.
+// reaches the server and the board follows, and a killed simulator turns the
+// board stale after 20 s and fresh again once it is restarted.
 // Screenshots of the home screen and of a busy board, light and dark.
 #include "E2eSession.h"
 
@@ -152,16 +152,17 @@ private Q_SLOTS:
         if (theme != QLatin1String("light"))
             return;
 
-        // The server stops answering: the board turns stale after 20 s and
-        // fresh again once the server is back.
+        // The simulator dies: the board turns stale after 20 s and fresh
+        // again once a simulator answers on the same address.
         QElapsedTimer down;
         down.start();
-        QVERIFY(admin(net, sim, "POST", "/sim/faults/refuse", {{"seconds", 30}}).isObject());
+        session.killSimulator();
         QVERIFY2(session.waitForView(QStringLiteral("kds-alert-strip"), 35'000), qPrintable(session.kdsOutput()));
         // Stale counts from the last good refresh, which came at most one
         // 5 s poll before the server went down.
         QVERIFY2(down.elapsed() >= 15'000, qPrintable(QStringLiteral("stale after %1 ms").arg(down.elapsed())));
         QVERIFY(!session.screenshot(QStringLiteral("board-stale-") + theme).isEmpty());
+        QVERIFY2(session.restartSimulator(), qPrintable(session.lastError()));
         QVERIFY2(session.waitForViewGone(QStringLiteral("kds-alert-strip"), 30'000), qPrintable(session.kdsOutput()));
     }
 };

@@ -102,14 +102,20 @@ QProcessEnvironment E2eSession::displayEnvironment() const
 
 bool E2eSession::startSimulator(const QStringList &extraArgs)
 {
-    const quint16 port = freePort();
+    m_simPort = freePort();
+    m_simArgs = extraArgs;
+    m_simUrl = QStringLiteral("http://127.0.0.1:%1").arg(m_simPort);
+    return launchSimulator();
+}
+
+bool E2eSession::launchSimulator()
+{
     m_sim = std::make_unique<QProcess>();
     m_sim->setProcessChannelMode(QProcess::MergedChannels);
     m_sim->start(buildDir() + QStringLiteral("/bin/kds-pos-sim"),
-                 QStringList{QStringLiteral("--port"), QString::number(port), QStringLiteral("--no-advertise"),
+                 QStringList{QStringLiteral("--port"), QString::number(m_simPort), QStringLiteral("--no-advertise"),
                              QStringLiteral("--no-generator")}
-                     + extraArgs);
-    m_simUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+                     + m_simArgs);
     QByteArray output;
     const bool listening = QTest::qWaitFor(
         [&] {
@@ -122,6 +128,23 @@ bool E2eSession::startSimulator(const QStringList &extraArgs)
         return false;
     }
     return true;
+}
+
+void E2eSession::killSimulator()
+{
+    if (!m_sim)
+        return;
+    m_sim->kill();
+    m_sim->waitForFinished(3000);
+    m_sim.reset();
+}
+
+bool E2eSession::restartSimulator()
+{
+    killSimulator();
+    // The port may still be held by the dead process's closing sockets for
+    // a moment.
+    return QTest::qWaitFor([this] { return launchSimulator(); }, 10'000);
 }
 
 void E2eSession::setPreferences(const QJsonObject &values)

@@ -25,6 +25,10 @@ public:
     // generated orders unless asked.
     bool startSimulator(const QStringList &extraArgs = {});
     QString simulatorUrl() const { return m_simUrl; }
+    // Kills the simulator process outright, as a crash or a pulled cable would.
+    void killSimulator();
+    // A fresh simulator on the same address (its orders start over).
+    bool restartSimulator();
     // Preferences written before the display starts (the empty store when none).
     void setPreferences(const QJsonObject &values);
     bool startKds();
@@ -49,6 +53,7 @@ public:
 
 private:
     bool run(const QString &program, const QStringList &args, int timeoutMs = 10'000);
+    bool launchSimulator();
     void readKds();
     QProcessEnvironment displayEnvironment() const;
     void stop(std::unique_ptr<QProcess> &process);
@@ -58,6 +63,8 @@ private:
     std::unique_ptr<QProcess> m_xvfb;
     std::unique_ptr<QProcess> m_sim;
     std::unique_ptr<QProcess> m_kds;
+    quint16 m_simPort = 0;
+    QStringList m_simArgs;
     QString m_simUrl;
     QStringList m_kdsOutput;
     QHash<QString, QRect> m_views;

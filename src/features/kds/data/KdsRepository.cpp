@@ -1,5 +1,6 @@
 #include "features/kds/data/KdsRepository.h"
 
+#include "core/async/Background.h"
 #include "core/async/Scheduler.h"
 #include "core/network/ApiClient.h"
 #include "core/network/UrlPath.h"
@@ -39,10 +40,18 @@ std::optional<QString> pathId(const QString &id)
 // One exchange: the response when its status is 200, else the operation's
 // failure. A cancelled exchange (its client was dropped) counts as a network
 // error so no caller waits forever on it.
+// onOk may hand back a future (a record read on the pool); the exchange then
+// finishes with it.
+template <typename>
+constexpr bool isFuture = false;
+template <typename T>
+constexpr bool isFuture<QFuture<T>> = true;
+
 template <typename T, typename OnOk>
 QFuture<T> exchange(QFuture<ApiResponse> request, const QString &failMessage, ClientErrors clientErrors, OnOk onOk)
 {
-    return request.then([failMessage, clientErrors, onOk](QFuture<ApiResponse> done) -> T {
+    using Read = std::invoke_result_t<OnOk, const ApiResponse &, const QString &>;
+    auto checked = request.then([failMessage, clientErrors, onOk](QFuture<ApiResponse> done) -> Read {
         try {
             done.waitForFinished();
         } catch (const ApiError &error) {
@@ -57,18 +66,25 @@ QFuture<T> exchange(QFuture<ApiResponse> request, const QString &failMessage, Cl
             throw KdsApiFailure(failMessage, response.statusCode);
         return onOk(response, failMessage);
     });
+    if constexpr (isFuture<Read>)
+        return checked.unwrap();
+    else
+        return checked;
 }
 
 // A 200 answer without a body where a record is expected fails like any
-// other unusable answer.
+// other unusable answer. Records are read on the pool: a busy kitchen's
+// orders feed runs to thousands of lines.
 template <typename Dto>
 auto readRecord(Scheduler &clock)
 {
     const QDateTime now = clock.now();
-    return [now](const ApiResponse &response, const QString &failMessage) -> Dto {
+    return [now](const ApiResponse &response, const QString &failMessage) -> QFuture<Dto> {
         if (hasNoBody(response))
             throw KdsApiFailure(failMessage, response.statusCode);
-        return Dto::fromJson(response.body, KdsReadContext{.now = now, .path = {}});
+        return runInBackground([body = response.body, now] {
+            return Dto::fromJson(body, KdsReadContext{.now = now, .path = {}});
+        });
     };
 }
 
