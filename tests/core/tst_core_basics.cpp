@@ -1,9 +1,12 @@
-// Log line format, the URL path-segment encoder and the API client's URL joining.
+// Log line format, the URL path-segment encoder, the API client's URL joining
+// and background work handed back to the application thread.
+#include "core/async/Background.h"
 #include "core/logging/Log.h"
 #include "core/network/ApiClient.h"
 #include "core/network/UrlPath.h"
 
 #include <QTest>
+#include <QThread>
 
 class TestCoreBasics : public QObject {
     Q_OBJECT
@@ -17,6 +20,8 @@ private Q_SLOTS:
     void dotSegments();
     void joinUrl_data();
     void joinUrl();
+    void backgroundWorkAnswersOnTheAppThread();
+    void backgroundFailureKeepsItsType();
 };
 
 void TestCoreBasics::logLine_data()
@@ -117,6 +122,37 @@ void TestCoreBasics::joinUrl()
     QFETCH(QueryParameters, query);
     QFETCH(QByteArray, url);
     QCOMPARE(ApiClient::joinUrl(base, path, query), url);
+}
+
+// Continuations of a background result touch UI objects, so the result must
+// arrive on the application thread even though the work ran elsewhere.
+void TestCoreBasics::backgroundWorkAnswersOnTheAppThread()
+{
+    QThread *worker = nullptr;
+    QThread *answeredOn = nullptr;
+    QFuture<int> answer = runInBackground([&worker] {
+        worker = QThread::currentThread();
+        return 42;
+    });
+    const QFuture<void> seen = answer.then(QtFuture::Launch::Sync, [&answeredOn](int) {
+        answeredOn = QThread::currentThread();
+    });
+    QVERIFY(QTest::qWaitFor([&] { return seen.isFinished(); }, 5000));
+    QCOMPARE(answer.result(), 42);
+    QVERIFY(worker && worker != qApp->thread());
+    QCOMPARE(answeredOn, qApp->thread());
+}
+
+void TestCoreBasics::backgroundFailureKeepsItsType()
+{
+    const QFuture<QString> answer = runInBackground([]() -> QString { throw KdsException(QStringLiteral("unreadable answer")); });
+    QVERIFY(QTest::qWaitFor([&] { return answer.isFinished(); }, 5000));
+    try {
+        (void)answer.result();
+        QFAIL("the failure was lost");
+    } catch (const KdsException &error) {
+        QCOMPARE(error.message(), QStringLiteral("unreadable answer"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCoreBasics)
