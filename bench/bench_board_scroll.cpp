@@ -1,7 +1,8 @@
 // Scrolling a busy board: 60 tickets from the simulator on a 1920×1080 board,
 // rendered by Qt Quick's software renderer (no GPU, as on a kitchen PC with
-// a basic graphics chip). Prints the median and 95th percentile time of one
-// scrolled frame; a smooth scroll needs every frame well under 16.7 ms.
+// a basic graphics chip). Each frame is one scroll step and one full software
+// render; prints the item count, the two cold first frames and the spread of
+// the rest. A smooth scroll needs every frame under 16.7 ms.
 #include "PosSimulator.h"
 
 #include "core/providers/AppContainer.h"
@@ -93,19 +94,38 @@ int main(int argc, char *argv[])
     }
     waitUntil([] { return false; }, 1'500); // cards measure and settle
 
+    // Every item of every card is walked when the board moves, so the
+    // count is a figure to watch alongside the frame times.
+    int items = 0;
+    const std::function<void(QQuickItem *)> countItems = [&](QQuickItem *item) {
+        ++items;
+        for (QQuickItem *child : item->childItems())
+            countItems(child);
+    };
+    countItems(columns);
+
+    // A frame is the scroll step itself (bindings, layout, transforms) and
+    // the full software render of the window, as a flick produces them.
     const double range = columns->property("contentHeight").toDouble() - columns->height();
     QList<double> frames;
-    for (int i = 0; i < 240; ++i) {
+    for (int i = 0; i < 241; ++i) {
         const double phase = (i % 120) / 119.0;
-        columns->setProperty("contentY", std::max(0.0, range) * (i < 120 ? phase : 1.0 - phase));
         QElapsedTimer t;
         t.start();
-        (void)view.grabWindow(); // one full software frame
+        columns->setProperty("contentY", std::max(0.0, range) * (i < 120 ? phase : 1.0 - phase));
+        (void)view.grabWindow();
         frames.append(t.nsecsElapsed() / 1e6);
     }
+    // The first two frames after the board settled (drawn in place, then
+    // first moved) pay for cold caches; a flick is judged by the rest.
+    const double first = frames.takeFirst();
+    const double firstMove = frames.takeFirst();
     std::sort(frames.begin(), frames.end());
-    std::printf("board scroll, 60 tickets, 1920x1080, software renderer: scroll range %.0f px, "
-                "frame median %.2f ms, p95 %.2f ms, max %.2f ms (budget 16.7 ms)\n",
-                range, frames[frames.size() / 2], frames[int(frames.size() * 0.95)], frames.last());
+    const auto over = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 16.7; });
+    std::printf("board scroll, 60 tickets, 1920x1080, software renderer: %d items, scroll range %.0f px, "
+                "first frames %.2f and %.2f ms, then median %.2f ms, p95 %.2f ms, p99 %.2f ms, max %.2f ms, "
+                "%lld of %lld frames over the 16.7 ms budget\n",
+                items, range, first, firstMove, frames[frames.size() / 2], frames[int(frames.size() * 0.95)],
+                frames[int(frames.size() * 0.99)], frames.last(), qlonglong(over), qlonglong(frames.size()));
     return 0;
 }

@@ -177,9 +177,13 @@ TestCase {
         const card = show([Data.order("o1", 5, lines, opts)])
         compare(card.ticket.footer, data.footer)
         const button = findChild(card, "kds-ticket-action")
-        compare(button.visible, data.footer === "serve" || data.footer === "acknowledgeStop")
-        if (data.footer === "")
+        // A ticket without a footer builds none.
+        if (data.footer === "") {
+            compare(button, null)
+            compare(findChild(card, "kds-ticket-hint"), null)
             return
+        }
+        compare(button.visible, data.footer === "serve" || data.footer === "acknowledgeStop")
         mouseClick(button.visible ? button : findChild(card, "kds-ticket-hint"))
         const calls = fixture.callNames()
         if (data.footer === "serve")

@@ -128,24 +128,35 @@ Rectangle {
             }
         }
 
-        Rectangle {
-            visible: ticket.cancellations.length > 0
+        // The cancellation section and the footer are only built for the
+        // tickets that show them: most tickets of a busy board have neither.
+        Loader {
+            active: ticket.cancellations.length > 0
+            visible: active
             width: stack.width
-            height: 1
-            color: AppColors.hairline
-        }
-        OrderStopSection {
-            visible: ticket.cancellations.length > 0
-            width: stack.width
-            cancellations: ticket.cancellations
-            interactive: cardRoot.interactive
-            onAcknowledge: (id) => ticket.acknowledgeCancellation(id)
+            sourceComponent: Column {
+                Rectangle {
+                    width: parent.width
+                    height: 1
+                    color: AppColors.hairline
+                }
+                OrderStopSection {
+                    width: parent.width
+                    cancellations: ticket.cancellations
+                    interactive: cardRoot.interactive
+                    onAcknowledge: (id) => ticket.acknowledgeCancellation(id)
+                }
+            }
         }
 
-        OrderCardFooter {
+        Loader {
+            active: ticket.footer !== ""
+            visible: active
             width: stack.width
-            card: ticket
-            interactive: cardRoot.interactive
+            sourceComponent: OrderCardFooter {
+                card: ticket
+                interactive: cardRoot.interactive
+            }
         }
     }
 }

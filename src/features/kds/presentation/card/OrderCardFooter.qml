@@ -10,7 +10,6 @@ Column {
     property bool interactive: true
 
     readonly property bool hasButton: card.footer === "serve" || card.footer === "acknowledgeStop"
-    visible: card.footer !== ""
 
     Rectangle { width: footer.width; height: 1; color: AppColors.hairline }
 

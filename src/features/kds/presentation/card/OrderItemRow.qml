@@ -65,9 +65,14 @@ Item {
                     lineHeightMode: Text.ProportionalHeight
                     lineHeight: 1.1
                 }
-                KdsSpinner {
-                    visible: row.line.busy
-                    size: KdsScale.current.s(16)
+                // Created only while the line waits for the server: a
+                // spinner per line would fill a busy board with canvases.
+                Loader {
+                    active: row.line.busy
+                    visible: active
+                    sourceComponent: KdsSpinner {
+                        size: KdsScale.current.s(16)
+                    }
                 }
             }
             Flow {

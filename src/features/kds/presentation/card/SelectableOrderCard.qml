@@ -40,23 +40,25 @@ Item {
         onPressAndHold: wrapper.toggleSelection()
     }
 
-    Rectangle {
-        objectName: "kds-ticket-select-mark"
-        visible: wrapper.selectionActive
+    Loader {
+        active: wrapper.selectionActive
         x: -KdsScale.current.s(8)
         y: -KdsScale.current.s(8)
-        width: KdsScale.current.s(28)
-        height: width
-        radius: width / 2
-        color: wrapper.selected ? "#16A34A" : "white"
-        border.color: wrapper.selected ? "#16A34A" : "#CBD5E1"
-        border.width: KdsScale.current.s(2)
-        KdsGlyph {
-            anchors.centerIn: parent
-            visible: wrapper.selected
-            name: "check"
-            size: KdsScale.current.s(18)
-            color: "white"
+        sourceComponent: Rectangle {
+            objectName: "kds-ticket-select-mark"
+            width: KdsScale.current.s(28)
+            height: width
+            radius: width / 2
+            color: wrapper.selected ? "#16A34A" : "white"
+            border.color: wrapper.selected ? "#16A34A" : "#CBD5E1"
+            border.width: KdsScale.current.s(2)
+            KdsGlyph {
+                anchors.centerIn: parent
+                visible: wrapper.selected
+                name: "check"
+                size: KdsScale.current.s(18)
+                color: "white"
+            }
         }
     }
 }

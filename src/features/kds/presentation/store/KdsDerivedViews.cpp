@@ -91,8 +91,10 @@ void KdsClock::connectNotify(const QMetaMethod &signal)
 void KdsClock::disconnectNotify(const QMetaMethod &signal)
 {
     // Qt holds its connection lock here, so listeners are counted rather than
-    // asked for. An invalid method means a disconnect of everything; count
-    // again once the lock is released.
+    // asked for, and the timer is only stopped: destroying it would take the
+    // same lock again and hang (a listener destroyed while watching comes
+    // here). An invalid method means a disconnect of everything; count again
+    // once the lock is released.
     if (!signal.isValid()) {
         QMetaObject::invokeMethod(this, [this] {
             m_watchers = isSignalConnected(QMetaMethod::fromSignal(&KdsClock::nowChanged)) ? std::max(m_watchers, 1) : 0;
@@ -104,8 +106,8 @@ void KdsClock::disconnectNotify(const QMetaMethod &signal)
     if (signal != QMetaMethod::fromSignal(&KdsClock::nowChanged))
         return;
     m_watchers = std::max(0, m_watchers - 1);
-    if (m_watchers == 0)
-        m_timer.reset();
+    if (m_watchers == 0 && m_timer)
+        m_timer->cancel();
 }
 
 KdsGroupsHolder::KdsGroupsHolder(QFuture<QList<QJsonObject>> fetch, QObject *parent) : QObject(parent)

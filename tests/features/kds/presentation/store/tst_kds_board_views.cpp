@@ -25,6 +25,7 @@ private Q_SLOTS:
     void filteredFollowsSettingsAndStaysQuietWhenUnchanged();
     void sessionStartIsTheFirstRead();
     void clockRunsOnlyWhileWatched();
+    void destroyedWatcherStopsTheClock();
     void groupsLoadingDataError();
     void selection_data();
     void selection();
@@ -158,6 +159,24 @@ void TestKdsBoardViews::clockRunsOnlyWhileWatched()
     QVERIFY(!clock->isRunning());
     m_f->scheduler.advance(5'000);
     QCOMPARE(ticks.size(), 3);
+}
+
+// A screen that watches the clock and is destroyed stops it. Qt tells the
+// clock under its connection lock, where destroying the timer would hang
+// whenever the timer's lock is the one held; real timers at many addresses
+// give that case its chances.
+void TestKdsBoardViews::destroyedWatcherStopsTheClock()
+{
+    KdsClock clock(SystemScheduler::instance());
+    std::vector<std::unique_ptr<char[]>> kept;
+    for (int i = 0; i < 500; ++i) {
+        auto screen = std::make_unique<QObject>();
+        kept.push_back(std::make_unique<char[]>(16 + 8 * (i % 131)));
+        connect(&clock, &KdsClock::nowChanged, screen.get(), [] {});
+        QVERIFY(clock.isRunning());
+        screen.reset();
+        QVERIFY(!clock.isRunning());
+    }
 }
 
 void TestKdsBoardViews::groupsLoadingDataError()
