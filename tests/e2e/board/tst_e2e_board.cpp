@@ -121,9 +121,9 @@ private Q_SLOTS:
         QVERIFY2(sinceCreation.elapsed() <= 1'000, qPrintable(QStringLiteral("%1 ms").arg(sinceCreation.elapsed())));
         QVERIFY(!session.screenshot(QStringLiteral("board-busy-") + theme).isEmpty());
 
-        // A stopped ticket offers ACKNOWLEDGE at its foot; tapping it reaches
-        // the server and the ticket leaves the board. The oldest ticket
-        // stands at the top of the first column, its foot on screen.
+        // A stopped ticket offers ACKNOWLEDGE at its foot (the only footer
+        // button on this board); tapping it reaches the server and the
+        // ticket leaves the board.
         const QString stopped = rushIds.at(2);
         QVERIFY(admin(net, sim, "POST", "/sim/orders/" + stopped + "/stop", {{"reason", "Guest left"}}).isObject());
         const QString cardKey = QStringLiteral("kds-ticket-") + stopped;
@@ -135,10 +135,9 @@ private Q_SLOTS:
         // elsewhere (a line opens the picker) is dismissed and tried again.
         bool gone = false;
         for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
-            if (!session.waitForView(cardKey, 1'000))
+            if (!session.waitForView(QStringLiteral("kds-ticket-action"), 1'000))
                 break;
-            const QRect card = *session.view(cardKey);
-            QVERIFY(session.tapAt(QPoint(card.center().x(), card.bottom() - 8)));
+            QVERIFY(session.tap(QStringLiteral("kds-ticket-action")));
             gone = session.waitForViewGone(cardKey, 3'000);
             if (!gone && session.waitForView(QStringLiteral("kds-rung-PENDING"), 200))
                 QVERIFY(session.key(QStringLiteral("Escape")));

@@ -13,6 +13,15 @@ QFuture<T> noWindow(const char *operation)
     return failedFuture<T>(WindowManagerFailure(QStringLiteral("no window for %1").arg(QLatin1String(operation))));
 }
 
+// A kiosk X session often runs no window manager, and then nobody honours a
+// full-screen or maximise request: the window takes the screen's area itself.
+// A window manager that does honour it lands on the same geometry.
+void fillScreen(QWindow &window, QRect (QScreen::*area)() const)
+{
+    if (QScreen *screen = window.screen())
+        window.setGeometry((screen->*area)());
+}
+
 } // namespace
 
 QFuture<void> QtWindowManager::prepare()
@@ -47,9 +56,10 @@ QFuture<void> QtWindowManager::setFullScreen(bool enabled)
 {
     if (!m_window)
         return noWindow<void>("setFullScreen");
-    if (enabled)
+    if (enabled) {
+        fillScreen(*m_window, &QScreen::geometry);
         m_window->showFullScreen();
-    else
+    } else
         m_window->showNormal();
     return readyFuture();
 }
@@ -65,6 +75,7 @@ QFuture<void> QtWindowManager::maximize()
 {
     if (!m_window)
         return noWindow<void>("maximize");
+    fillScreen(*m_window, &QScreen::availableGeometry);
     m_window->showMaximized();
     return readyFuture();
 }
