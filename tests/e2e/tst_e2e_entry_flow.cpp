@@ -46,7 +46,7 @@ private Q_SLOTS:
         // before it and the typing is lost, so the entry is tried again.
         bool saved = false;
         for (int attempt = 0; attempt < 3 && !saved; ++attempt) {
-            QTest::qWait(300);
+            QVERIFY(session.waitForStillScreen());
             QVERIFY2(session.tap(QStringLiteral("kds-entry-setup-url-input")), qPrintable(session.lastError()));
             QVERIFY(session.key(QStringLiteral("ctrl+a")));
             QVERIFY(session.typeText(session.simulatorUrl()));

@@ -127,8 +127,9 @@ private Q_SLOTS:
         const QString stopped = rushIds.at(2);
         QVERIFY(admin(net, sim, "POST", "/sim/orders/" + stopped + "/stop", {{"reason", "Guest left"}}).isObject());
         const QString cardKey = QStringLiteral("kds-ticket-") + stopped;
-        QVERIFY(QTest::qWaitFor([&] { return session.waitForView(cardKey) && session.view(cardKey)->height() > 0; }, 3'000));
-        QTest::qWait(600);
+        // The card was there before the stop: the stop has reached the board
+        // once its footer button shows.
+        QVERIFY2(session.waitForView(QStringLiteral("kds-ticket-action"), 10'000), qPrintable(session.kdsOutput()));
         QVERIFY(session.waitForView(cardKey));
         QVERIFY(!session.screenshot(QStringLiteral("board-stopped-") + theme).isEmpty());
         // Columns may still rebalance around the grown card: a tap that lands

@@ -86,12 +86,11 @@ private Q_SLOTS:
         QVERIFY2(session.waitForView(lineKey), qPrintable(session.kdsOutput()));
 
         // Cards settle into their columns once their heights are measured.
-        QTest::qWait(600);
+        QVERIFY(session.waitForStillScreen());
         QVERIFY(session.waitForView(lineKey));
         QVERIFY(session.tap(lineKey));
         QVERIFY2(session.waitForView(QStringLiteral("kds-qty-2"), 5'000), qPrintable(session.kdsOutput()));
         QVERIFY(session.tap(QStringLiteral("kds-qty-2")));
-        QTest::qWait(300); // the pad's 200 ms highlight, so the picture shows the choice
         QVERIFY(!session.screenshot(QStringLiteral("picker-e2e-two-of-three")).isEmpty());
         QVERIFY(session.tap(QStringLiteral("kds-rung-COOKING")));
 

@@ -185,6 +185,7 @@ void E2eSession::readKds()
             continue;
         }
         m_views.clear();
+        m_sinceViewsChanged.start();
         for (const QString &entry : match.captured(1).split(QStringLiteral(" | "), Qt::SkipEmptyParts)) {
             const QStringList parts = entry.split(QLatin1Char(' '));
             if (parts.size() == 5)
@@ -270,11 +271,19 @@ bool E2eSession::key(const QString &keys)
     return run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
 }
 
+bool E2eSession::waitForStillScreen(int quietMs, int timeoutMs)
+{
+    // The probe writes a line whenever a view moves, appears or goes, so a
+    // screen is still once no line came for a few of its samples.
+    return QTest::qWaitFor([&] {
+        readKds();
+        return m_sinceViewsChanged.isValid() && m_sinceViewsChanged.elapsed() >= quietMs;
+    }, timeoutMs);
+}
+
 QString E2eSession::screenshot(const QString &name)
 {
-    // Let animations and the probe settle.
-    QTest::qWait(700);
-    readKds();
+    (void)waitForStillScreen();
     const QString folder = buildDir() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");

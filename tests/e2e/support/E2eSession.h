@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QProcess>
 #include <QRect>
@@ -45,6 +46,8 @@ public:
     bool tapAt(QPoint point);
     bool typeText(const QString &text);
     bool key(const QString &keys);
+    // Polls until no view has moved, appeared or gone for quietMs.
+    bool waitForStillScreen(int quietMs = 600, int timeoutMs = 5'000);
     // Waits for the screen to stop changing a moment, then saves it.
     QString screenshot(const QString &name);
 
@@ -68,5 +71,6 @@ private:
     QString m_simUrl;
     QStringList m_kdsOutput;
     QHash<QString, QRect> m_views;
+    QElapsedTimer m_sinceViewsChanged;
     QString m_error;
 };
