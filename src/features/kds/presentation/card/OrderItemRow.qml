@@ -23,6 +23,21 @@ Item {
         onPressAndHold: row.longPressed()
     }
 
+    // Created only while the line waits for the server: a spinner per line
+    // would fill a busy board with canvases. Declared first so it paints
+    // under the content without a z (a z on a row's child made every
+    // scrolled frame half as slow again).
+    Loader {
+        anchors.right: parent.right
+        anchors.rightMargin: KdsScale.current.s(10)
+        anchors.verticalCenter: parent.verticalCenter
+        active: row.line.busy
+        visible: active
+        sourceComponent: KdsSpinner {
+            size: KdsScale.current.s(16)
+        }
+    }
+
     RowLayout {
         id: content
         anchors.left: parent.left
@@ -52,48 +67,42 @@ Item {
             Layout.fillWidth: true
             spacing: KdsScale.current.s(3)
 
-            RowLayout {
+            KdsText {
+                objectName: "kds-line-name-" + row.line.id
                 Layout.fillWidth: true
-                spacing: KdsScale.current.s(6)
-                KdsText {
-                    objectName: "kds-line-name-" + row.line.id
-                    Layout.fillWidth: true
-                    text: row.line.name
-                    textStyle: row.line.struck ? KdsType.dishNameStruck : KdsType.dishName
-                    tone: row.line.struck ? AppColors.tokens.textMuted : AppColors.tokens.textPrimary
-                    wrapMode: Text.Wrap
-                    lineHeightMode: Text.ProportionalHeight
-                    lineHeight: 1.1
-                }
-                // Created only while the line waits for the server: a
-                // spinner per line would fill a busy board with canvases.
-                Loader {
-                    active: row.line.busy
-                    visible: active
-                    sourceComponent: KdsSpinner {
-                        size: KdsScale.current.s(16)
-                    }
-                }
+                // Room for the spinner drawn over the row's right edge.
+                Layout.rightMargin: row.line.busy ? KdsScale.current.s(22) : 0
+                text: row.line.name
+                textStyle: row.line.struck ? KdsType.dishNameStruck : KdsType.dishName
+                tone: row.line.struck ? AppColors.tokens.textMuted : AppColors.tokens.textPrimary
+                wrapMode: Text.Wrap
+                lineHeightMode: Text.ProportionalHeight
+                lineHeight: 1.1
             }
-            Flow {
+            // Built only for lines with tags: every item of every card is
+            // walked on each scrolled frame.
+            Loader {
                 Layout.fillWidth: true
-                visible: row.line.tags.length > 0
-                spacing: KdsScale.current.s(4)
-                Repeater {
-                    model: row.line.tags
-                    delegate: Rectangle {
-                        required property string modelData
-                        objectName: "kds-line-tag"
-                        color: AppColors.tokens.surfaceMuted
-                        border.color: AppColors.border
-                        implicitWidth: tagText.implicitWidth + KdsScale.current.s(8)
-                        implicitHeight: tagText.implicitHeight + KdsScale.current.s(2)
-                        KdsText {
-                            id: tagText
-                            anchors.centerIn: parent
-                            text: parent.modelData
-                            textStyle: KdsType.tag
-                            tone: AppColors.tokens.textSecondary
+                active: row.line.tags.length > 0
+                visible: active
+                sourceComponent: Flow {
+                    spacing: KdsScale.current.s(4)
+                    Repeater {
+                        model: row.line.tags
+                        delegate: Rectangle {
+                            required property string modelData
+                            objectName: "kds-line-tag"
+                            color: AppColors.tokens.surfaceMuted
+                            border.color: AppColors.border
+                            implicitWidth: tagText.implicitWidth + KdsScale.current.s(8)
+                            implicitHeight: tagText.implicitHeight + KdsScale.current.s(2)
+                            KdsText {
+                                id: tagText
+                                anchors.centerIn: parent
+                                text: parent.modelData
+                                textStyle: KdsType.tag
+                                tone: AppColors.tokens.textSecondary
+                            }
                         }
                     }
                 }
