@@ -8,32 +8,10 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTest>
 
 namespace {
-
-// One admin request to the simulator; the decoded answer, or null.
-QJsonValue admin(QNetworkAccessManager &net, const QString &base, const QString &method, const QString &path,
-                 const QJsonObject &body = {})
-{
-    QNetworkRequest request(QUrl(base + path));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply *reply = method == QLatin1String("GET")
-        ? net.get(request)
-        : net.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 10'000);
-    QJsonValue answer;
-    if (reply->isFinished() && reply->error() == QNetworkReply::NoError) {
-        const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
-        answer = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
-    }
-    reply->deleteLater();
-    return answer;
-}
 
 QJsonObject item(const QString &productId, int quantity = 1, const QString &notes = {})
 {
@@ -77,7 +55,6 @@ private Q_SLOTS:
             prefs.insert("kds.theme.lightDefault.migrated", true);
         }
         session.setPreferences(prefs);
-        QNetworkAccessManager net;
 
         // A busy kitchen: orders of every service mode and channel, of several ages.
         const QList<QJsonObject> rush{
@@ -96,7 +73,7 @@ private Q_SLOTS:
         };
         QStringList rushIds;
         for (const QJsonObject &order : rush) {
-            const QJsonValue added = admin(net, sim, "POST", "/sim/orders", order);
+            const QJsonValue added = session.simulatorAdmin("POST", "/sim/orders", order);
             QVERIFY(added.isObject());
             rushIds << added.toObject().value("id").toString();
         }
@@ -111,7 +88,7 @@ private Q_SLOTS:
         QVERIFY(session.waitForView(QStringLiteral("kds-board-columns")));
 
         // A new order reaches the board within a second of its creation.
-        const QJsonValue created = admin(net, sim, "POST", "/sim/orders",
+        const QJsonValue created = session.simulatorAdmin("POST", "/sim/orders",
             QJsonObject{{"orderType", "TAKEAWAY"}, {"items", QJsonArray{item("p-plov"), item("p-lagman", 2)}}});
         QElapsedTimer sinceCreation;
         sinceCreation.start();
@@ -125,7 +102,7 @@ private Q_SLOTS:
         // button on this board); tapping it reaches the server and the
         // ticket leaves the board.
         const QString stopped = rushIds.at(2);
-        QVERIFY(admin(net, sim, "POST", "/sim/orders/" + stopped + "/stop", {{"reason", "Guest left"}}).isObject());
+        QVERIFY(session.simulatorAdmin("POST", "/sim/orders/" + stopped + "/stop", {{"reason", "Guest left"}}).isObject());
         const QString cardKey = QStringLiteral("kds-ticket-") + stopped;
         // The card was there before the stop: the stop has reached the board
         // once its footer button shows.
@@ -144,7 +121,7 @@ private Q_SLOTS:
                 QVERIFY(session.key(QStringLiteral("Escape")));
         }
         QVERIFY2(gone || session.waitForViewGone(cardKey, 2'000), qPrintable(session.kdsOutput()));
-        const QJsonValue listed = admin(net, sim, "GET", "/sim/orders");
+        const QJsonValue listed = session.simulatorAdmin("GET", "/sim/orders");
         const QJsonArray open = listed.isArray() ? listed.toArray() : listed.toObject().value("orders").toArray();
         for (const QJsonValue &o : open)
             QVERIFY(o.toObject().value("id").toString() != stopped || !o.toObject().value("stop").toBool());

@@ -4,32 +4,10 @@
 #include "E2eSession.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTest>
 
 namespace {
-
-QJsonValue admin(QNetworkAccessManager &net, const QString &base, const QString &method, const QString &path,
-                 const QJsonObject &body = {})
-{
-    QNetworkRequest request(QUrl(base + path));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply *reply = method == QLatin1String("GET")
-        ? net.get(request)
-        : net.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, 10'000))
-        return {};
-    QJsonValue answer;
-    if (reply->error() == QNetworkReply::NoError) {
-        const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
-        answer = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
-    }
-    reply->deleteLater();
-    return answer;
-}
 
 // Pieces of the order's lines of one product, by status.
 QMap<QString, int> piecesByStatus(const QJsonValue &orders, const QString &orderId, const QString &productId)
@@ -69,8 +47,7 @@ private Q_SLOTS:
                                 {"tarlon_kds.user_id", "e-1"},
                                 {"tarlon_kds.user_name", "Aziz Karimov"},
                                 {"tarlon_kds.user_role", "kitchen"}});
-        QNetworkAccessManager net;
-        const QJsonObject order = admin(net, sim, "POST", "/sim/orders",
+        const QJsonObject order = session.simulatorAdmin("POST", "/sim/orders",
             QJsonObject{{"orderType", "DINE_IN"}, {"tableNumber", "3"},
                         {"items", QJsonArray{QJsonObject{{"productId", "p-manti"}, {"quantity", 3}}}}}).toObject();
         const QString orderId = order.value("id").toString();
@@ -96,7 +73,7 @@ private Q_SLOTS:
 
         QMap<QString, int> pieces;
         QVERIFY2(QTest::qWaitFor([&] {
-                     pieces = piecesByStatus(admin(net, sim, "GET", "/sim/orders"), orderId, "p-manti");
+                     pieces = piecesByStatus(session.simulatorAdmin("GET", "/sim/orders"), orderId, "p-manti");
                      return pieces.value("COOKING") == 2;
                  }, 10'000),
                  qPrintable(session.kdsOutput()));

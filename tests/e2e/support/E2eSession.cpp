@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -145,6 +147,23 @@ bool E2eSession::restartSimulator()
     // The port may still be held by the dead process's closing sockets for
     // a moment.
     return QTest::qWaitFor([this] { return launchSimulator(); }, 10'000);
+}
+
+QJsonValue E2eSession::simulatorAdmin(const QString &method, const QString &path, const QJsonObject &body)
+{
+    QNetworkRequest request(QUrl(m_simUrl + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply *reply = method == QLatin1String("GET")
+        ? m_net.get(request)
+        : m_net.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QJsonValue answer;
+    if (QTest::qWaitFor([reply] { return reply->isFinished(); }, 10'000)
+        && reply->error() == QNetworkReply::NoError) {
+        const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
+        answer = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    }
+    reply->deleteLater();
+    return answer;
 }
 
 void E2eSession::setPreferences(const QJsonObject &values)

@@ -2,6 +2,9 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QRect>
 #include <QStringList>
@@ -30,6 +33,9 @@ public:
     void killSimulator();
     // A fresh simulator on the same address (its orders start over).
     bool restartSimulator();
+    // One admin request to the simulator (GET, or POST with a JSON body);
+    // the decoded answer, or null when it failed or took over 10 s.
+    QJsonValue simulatorAdmin(const QString &method, const QString &path, const QJsonObject &body = {});
     // Preferences written before the display starts (the empty store when none).
     void setPreferences(const QJsonObject &values);
     bool startKds();
@@ -69,6 +75,7 @@ private:
     quint16 m_simPort = 0;
     QStringList m_simArgs;
     QString m_simUrl;
+    QNetworkAccessManager m_net;
     QStringList m_kdsOutput;
     QHash<QString, QRect> m_views;
     QElapsedTimer m_sinceViewsChanged;

@@ -37,16 +37,15 @@ std::optional<QString> pathId(const QString &id)
     return urlPathSegment(id);
 }
 
-// One exchange: the response when its status is 200, else the operation's
-// failure. A cancelled exchange (its client was dropped) counts as a network
-// error so no caller waits forever on it.
-// onOk may hand back a future (a record read on the pool); the exchange then
-// finishes with it.
 template <typename>
 constexpr bool isFuture = false;
 template <typename T>
 constexpr bool isFuture<QFuture<T>> = true;
 
+// One exchange: the response when its status is 200, else the operation's
+// failure. A cancelled exchange (its client was dropped) counts as a network
+// error so no caller waits forever on it. onOk may hand back a future (a
+// record read on the pool); the exchange then finishes with it.
 template <typename T, typename OnOk>
 QFuture<T> exchange(QFuture<ApiResponse> request, const QString &failMessage, ClientErrors clientErrors, OnOk onOk)
 {
