@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
@@ -120,9 +121,15 @@ private Q_SLOTS:
             if (!gone && session.waitForView(QStringLiteral("kds-rung-PENDING"), 200))
                 QVERIFY(session.key(QStringLiteral("Escape")));
         }
-        QVERIFY2(gone || session.waitForViewGone(cardKey, 2'000), qPrintable(session.kdsOutput()));
         const QJsonValue listed = session.simulatorAdmin("GET", "/sim/orders");
         const QJsonArray open = listed.isArray() ? listed.toArray() : listed.toObject().value("orders").toArray();
+        if (!gone && !session.waitForViewGone(cardKey, 2'000)) {
+            (void)session.screenshot(QStringLiteral("board-ack-failed-") + theme);
+            QFAIL(qPrintable(QStringLiteral("the acknowledged ticket stayed; action button %1; server: %2\n%3")
+                                 .arg(session.view(QStringLiteral("kds-ticket-action")) ? "shown" : "gone",
+                                      QString::fromUtf8(QJsonDocument(open).toJson(QJsonDocument::Compact)),
+                                      session.kdsOutput())));
+        }
         for (const QJsonValue &o : open)
             QVERIFY(o.toObject().value("id").toString() != stopped || !o.toObject().value("stop").toBool());
 
