@@ -8,7 +8,6 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
@@ -100,38 +99,43 @@ private Q_SLOTS:
         QVERIFY(!session.screenshot(QStringLiteral("board-busy-") + theme).isEmpty());
 
         // A stopped ticket offers ACKNOWLEDGE at its foot (the only footer
-        // button on this board); tapping it reaches the server and the
-        // ticket leaves the board.
+        // button on this board); tapping it reaches the server, which clears
+        // the stop, and the board follows: the ticket leaves at once and,
+        // as the simulator keeps a stopped order that was not cancelled, comes
+        // back on the next refresh without its stop. Either way the button
+        // is gone, which the probe sees however short the gap.
         const QString stopped = rushIds.at(2);
         QVERIFY(session.simulatorAdmin("POST", "/sim/orders/" + stopped + "/stop", {{"reason", "Guest left"}}).isObject());
-        const QString cardKey = QStringLiteral("kds-ticket-") + stopped;
+        const QString actionKey = QStringLiteral("kds-ticket-action");
         // The card was there before the stop: the stop has reached the board
         // once its footer button shows.
-        QVERIFY2(session.waitForView(QStringLiteral("kds-ticket-action"), 10'000), qPrintable(session.kdsOutput()));
-        QVERIFY(session.waitForView(cardKey));
+        QVERIFY2(session.waitForView(actionKey, 10'000), qPrintable(session.kdsOutput()));
         QVERIFY(!session.screenshot(QStringLiteral("board-stopped-") + theme).isEmpty());
         // Columns may still rebalance around the grown card: a tap that lands
         // elsewhere (a line opens the picker) is dismissed and tried again.
-        bool gone = false;
-        for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
-            if (!session.waitForView(QStringLiteral("kds-ticket-action"), 1'000))
+        bool acknowledged = false;
+        for (int attempt = 0; attempt < 3 && !acknowledged; ++attempt) {
+            if (!session.waitForView(actionKey, 1'000))
                 break;
-            QVERIFY(session.tap(QStringLiteral("kds-ticket-action")));
-            gone = session.waitForViewGone(cardKey, 3'000);
-            if (!gone && session.waitForView(QStringLiteral("kds-rung-PENDING"), 200))
+            QVERIFY(session.tap(actionKey));
+            acknowledged = session.waitForViewGone(actionKey, 3'000);
+            if (!acknowledged && session.waitForView(QStringLiteral("kds-rung-PENDING"), 200))
                 QVERIFY(session.key(QStringLiteral("Escape")));
         }
-        const QJsonValue listed = session.simulatorAdmin("GET", "/sim/orders");
-        const QJsonArray open = listed.isArray() ? listed.toArray() : listed.toObject().value("orders").toArray();
-        if (!gone && !session.waitForViewGone(cardKey, 2'000)) {
+        const auto stopOnServer = [&] {
+            const QJsonValue listed = session.simulatorAdmin("GET", "/sim/orders");
+            const QJsonArray open = listed.isArray() ? listed.toArray() : listed.toObject().value("orders").toArray();
+            for (const QJsonValue &o : open)
+                if (o.toObject().value("id").toString() == stopped)
+                    return o.toObject().value("stop").toBool();
+            return false;
+        };
+        if (!acknowledged || !QTest::qWaitFor([&] { return !stopOnServer(); }, 5'000)) {
             (void)session.screenshot(QStringLiteral("board-ack-failed-") + theme);
-            QFAIL(qPrintable(QStringLiteral("the acknowledged ticket stayed; action button %1; server: %2\n%3")
-                                 .arg(session.view(QStringLiteral("kds-ticket-action")) ? "shown" : "gone",
-                                      QString::fromUtf8(QJsonDocument(open).toJson(QJsonDocument::Compact)),
-                                      session.kdsOutput())));
+            QFAIL(qPrintable(QStringLiteral("not acknowledged: button %1, stop on the server %2\n%3")
+                                 .arg(session.view(actionKey) ? "still shown" : "gone",
+                                      stopOnServer() ? "still set" : "cleared", session.kdsOutput())));
         }
-        for (const QJsonValue &o : open)
-            QVERIFY(o.toObject().value("id").toString() != stopped || !o.toObject().value("stop").toBool());
 
         if (theme != QLatin1String("light"))
             return;
