@@ -1,3 +1,4 @@
+#include "CommandLine.h"
 #include "ViewProbe.h"
 
 #include "core/logging/Log.h"
@@ -6,6 +7,7 @@
 #include "core/storage/PreferenceStore.h"
 #include "features/settings/window/KdsWindowMode.h"
 #include "features/settings/window/QtWindowManager.h"
+#include "features/settings/window/WindowScreenMemory.h"
 #include "KdsIcons.h"
 #include "AppTheme.h"
 
@@ -19,6 +21,11 @@ Q_IMPORT_QML_PLUGIN(KdsPlugin)
 
 int main(int argc, char *argv[])
 {
+    const CommandLine commandLine =
+        CommandLine::parse(CommandLine::argumentsOf(argc, argv), PreferenceStore::defaultFilePath());
+    if (const std::optional<int> exitCode = commandLine.answerOnTerminal())
+        return *exitCode;
+
     // Without TZ the C library re-reads the zone file for every local time it
     // converts, which dominates reading a large feed; this keeps the system zone.
     if (qEnvironmentVariableIsEmpty("TZ"))
@@ -26,11 +33,13 @@ int main(int argc, char *argv[])
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("tarlon-kds"));
     QGuiApplication::setApplicationVersion(QStringLiteral(KDS_APP_VERSION));
+    // Lets the desktop match the window to the installed launcher and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarlon-kds"));
 
     Log::install();
     qCInfo(lcApp).noquote() << "KDS" << KDS_APP_VERSION << "starting";
 
-    const QString storePath = PreferenceStore::defaultFilePath();
+    const QString storePath = commandLine.configPath();
     const std::unique_ptr<PreferenceStore> store = PreferenceStore::open(storePath);
     qCInfo(lcApp).noquote() << "preferences loaded from" << storePath;
 
@@ -60,6 +69,8 @@ int main(int argc, char *argv[])
         return 1;
 
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    WindowScreenMemory screenMemory(*store);
+    screenMemory.attach(window);
     if (auto *qtWindows = dynamic_cast<QtWindowManager *>(container.read(windowManagerProvider).get()))
         qtWindows->attach(window);
     // A window manager that failed at start-up still leaves a usable window.

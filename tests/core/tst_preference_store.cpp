@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -23,6 +24,7 @@ private Q_SLOTS:
     void strayTempFileIsIgnored();
     void corruptFileIsMovedAside_data();
     void corruptFileIsMovedAside();
+    void folderInPlaceOfTheFileIsNeverMoved();
     void failedWriteIsReported();
     void queuedWritesReachDiskOnDestruction();
 };
@@ -148,6 +150,23 @@ void TestPreferenceStore::corruptFileIsMovedAside()
     QVERIFY(!QFile::exists(path));
     QVERIFY(waitFor(store->setString("k", "v")));
     QCOMPARE(PreferenceStore::open(path)->getString("k"), std::optional<QString>("v"));
+}
+
+void TestPreferenceStore::folderInPlaceOfTheFileIsNeverMoved()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.json");
+    QVERIFY(QDir().mkpath(path + "/inside"));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unreadable .* could not be moved aside"));
+    auto store = PreferenceStore::open(path);
+    QVERIFY(store->keys().isEmpty());
+    QVERIFY(store->movedAsidePath().isEmpty());
+    QVERIFY(QFileInfo(path + "/inside").isDir());
+    QString error;
+    QVERIFY(PreferenceStore::moveAside(path, "reset", &error).isEmpty());
+    QCOMPARE(error, QStringLiteral("not a regular file"));
+    QVERIFY(QFileInfo(path + "/inside").isDir());
 }
 
 void TestPreferenceStore::failedWriteIsReported()

@@ -49,6 +49,27 @@ QString PreferenceStore::defaultFilePath()
         + QStringLiteral("/tarlon-kds/preferences.json");
 }
 
+QString PreferenceStore::moveAside(const QString &filePath, const QString &reason, QString *error)
+{
+    auto fail = [error](const QString &cause) {
+        if (error)
+            *error = cause;
+        return QString();
+    };
+    const QFileInfo info(filePath);
+    if (!info.exists())
+        return fail(QStringLiteral("no such file"));
+    // A folder or a device given by mistake is never renamed.
+    if (!info.isFile())
+        return fail(QStringLiteral("not a regular file"));
+    const QString aside = filePath + QLatin1Char('.') + reason + QLatin1Char('-')
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+    QFile file(filePath);
+    if (!file.rename(aside))
+        return fail(file.errorString());
+    return aside;
+}
+
 PreferenceStore::PreferenceStore(QString filePath) : m_filePath(std::move(filePath))
 {
     m_writer.setMaxThreadCount(1);
@@ -84,9 +105,8 @@ void PreferenceStore::load()
     }
     if (problem.isEmpty())
         return;
-    const QString aside = m_filePath + QStringLiteral(".corrupt-")
-        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-    if (QFile::rename(m_filePath, aside)) {
+    const QString aside = moveAside(m_filePath, QStringLiteral("corrupt"));
+    if (!aside.isEmpty()) {
         m_movedAside = aside;
         qCWarning(lcStorage).noquote() << "preference file" << m_filePath << "unreadable (" + problem
                                        + "); moved to" << aside << "and starting empty";

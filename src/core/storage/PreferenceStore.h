@@ -31,6 +31,10 @@ public:
     static std::unique_ptr<PreferenceStore> open(const QString &filePath);
     // "<per-user config folder>/tarlon-kds/preferences.json"; follows XDG_CONFIG_HOME.
     static QString defaultFilePath();
+    // Renames the file to "<file>.<reason>-<timestamp>" beside it, kept for
+    // inspection; only a regular file is moved. The new path, or empty with
+    // the cause in `error`.
+    static QString moveAside(const QString &filePath, const QString &reason, QString *error = nullptr);
 
     ~PreferenceStore() override;
 

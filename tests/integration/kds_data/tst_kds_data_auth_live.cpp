@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTest>
 
 using TestSupport::failureOf;
@@ -136,6 +137,10 @@ private Q_SLOTS:
         qInstallMessageHandler(g_previous);
         QLoggingCategory::setFilterRules(QString());
         QVERIFY(!g_logLines.isEmpty()); // the request traces were captured
+        // A refusal is logged with what the server said.
+        QVERIFY2(!g_logLines.filter(QRegularExpression("^kds.employees PIN check failed: AuthFailure\\(401/pin_invalid\\)"))
+                      .isEmpty(),
+                 qPrintable(g_logLines.join('\n')));
         for (const QString &line : g_logLines) {
             QVERIFY2(!line.contains(QLatin1String("1234")) && !line.contains(QLatin1String("8642")),
                      qPrintable(line));

@@ -1,5 +1,6 @@
 #include "features/auth/data/AuthRepository.h"
 
+#include "core/logging/Log.h"
 #include "core/network/ApiClient.h"
 #include "core/providers/CoreProviders.h"
 #include "core/storage/SessionStorage.h"
@@ -78,6 +79,10 @@ QFuture<KdsEmployeeDto> AuthRepository::verifyPin(const QString &pin, const std:
                             result.fail(std::current_exception());
                         }
                     });
+            } catch (const AuthFailure &failure) {
+                // What the server said, never the PIN: an installer's first clue.
+                qCWarning(lcEmployees).noquote() << "PIN check failed: " + failure.toString();
+                result.fail(std::current_exception());
             } catch (...) {
                 result.fail(std::current_exception());
             }

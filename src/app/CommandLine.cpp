@@ -1,0 +1,168 @@
+#include "CommandLine.h"
+
+#include "core/storage/PreferenceStore.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+// Options every Qt GUI program takes (QGuiApplication consumes them later):
+// accepted here so that "kds -platform eglfs" works as it always did.
+const QStringList kQtValueOptions{
+    QStringLiteral("platform"),   QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+    QStringLiteral("plugin"),     QStringLiteral("qmljsdebugger"),      QStringLiteral("qwindowgeometry"),
+    QStringLiteral("geometry"),   QStringLiteral("qwindowicon"),        QStringLiteral("icon"),
+    QStringLiteral("qwindowtitle"), QStringLiteral("title"),            QStringLiteral("display"),
+    QStringLiteral("name"),       QStringLiteral("session"),
+};
+const QStringList kQtFlagOptions{QStringLiteral("reverse"), QStringLiteral("nograb"), QStringLiteral("dograb"),
+                                 QStringLiteral("sync")};
+
+} // namespace
+
+QStringList CommandLine::argumentsOf(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+CommandLine CommandLine::parse(const QStringList &arguments, const QString &defaultConfigPath)
+{
+    CommandLine line;
+    line.m_defaultConfigPath = defaultConfigPath;
+    line.m_configPath = defaultConfigPath;
+
+    QCommandLineParser parser;
+    // Qt's own options are single-dash words ("-platform xcb").
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, {});
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, {});
+    const QCommandLineOption config(QStringLiteral("config"), {}, QStringLiteral("FILE"));
+    const QCommandLineOption reset(QStringLiteral("reset"), {});
+    parser.addOptions({help, version, config, reset});
+    for (const QString &name : kQtValueOptions)
+        parser.addOption(QCommandLineOption(name, {}, QStringLiteral("VALUE")));
+    for (const QString &name : kQtFlagOptions)
+        parser.addOption(QCommandLineOption(name, {}));
+
+    auto fail = [&line](const QString &error) {
+        line.m_action = Action::Fail;
+        line.m_error = error;
+        return line;
+    };
+    if (!parser.parse(arguments))
+        return fail(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("unexpected argument '%1'").arg(parser.positionalArguments().constFirst()));
+    if (parser.isSet(help)) {
+        line.m_action = Action::ShowHelp;
+        return line;
+    }
+    if (parser.isSet(version)) {
+        line.m_action = Action::ShowVersion;
+        return line;
+    }
+    if (parser.isSet(config)) {
+        const QString given = parser.value(config);
+        if (given.trimmed().isEmpty())
+            return fail(QStringLiteral("--config needs the name of a preference file"));
+        const QFileInfo file(given);
+        // The store moves an unreadable file aside: a folder must never get there.
+        if (file.isDir())
+            return fail(QStringLiteral("--config %1 is a folder; give a file in it, e.g. %2")
+                            .arg(given, QDir(file.absoluteFilePath()).filePath(QStringLiteral("preferences.json"))));
+        line.m_configPath = file.absoluteFilePath();
+    }
+    line.m_action = parser.isSet(reset) ? Action::ResetPreferences : Action::RunDisplay;
+    return line;
+}
+
+QString CommandLine::versionText()
+{
+    return QStringLiteral("kds %1\n").arg(QStringLiteral(KDS_APP_VERSION));
+}
+
+QString CommandLine::helpText() const
+{
+    return QStringLiteral(
+               "Usage: kds [--config FILE] [--reset]\n"
+               "Kitchen display: shows the live tickets of a restaurant's kitchen stations,\n"
+               "served by the venue's POS server on the local network.\n"
+               "\n"
+               "  --config FILE  keep this display's settings in FILE instead of\n"
+               "                 %1\n"
+               "                 (one file per display when one PC drives two screens)\n"
+               "  --reset        move the settings file aside, after asking, so the display\n"
+               "                 starts as on first install (stop the display first)\n"
+               "  -h, --help     show this help and exit\n"
+               "  -v, --version  show the version and exit\n"
+               "\n"
+               "Without options the display opens with the settings in the file above.\n"
+               "Qt's own options, such as -platform NAME, are passed on to Qt.\n"
+               "The log goes to standard output, one line per event.\n")
+        .arg(m_defaultConfigPath);
+}
+
+std::optional<int> CommandLine::answer(QTextStream &in, QTextStream &out, QTextStream &err) const
+{
+    switch (m_action) {
+    case Action::RunDisplay:
+        return std::nullopt;
+    case Action::ShowHelp:
+        out << helpText();
+        return 0;
+    case Action::ShowVersion:
+        out << versionText();
+        return 0;
+    case Action::ResetPreferences:
+        return reset(in, out, err);
+    case Action::Fail:
+        err << "kds: " << m_error << "\n"
+            << "Try 'kds --help' for the options.\n";
+        return kUsageError;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> CommandLine::answerOnTerminal() const
+{
+    QTextStream in(stdin);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return answer(in, out, err);
+}
+
+int CommandLine::reset(QTextStream &in, QTextStream &out, QTextStream &err) const
+{
+    if (!QFileInfo::exists(m_configPath)) {
+        out << "kds: no settings file at " << m_configPath << "; nothing to reset\n";
+        return 0;
+    }
+    out << "This display forgets its server, stations, signed-in cook, device id and\n"
+           "display settings, and starts as on first install. The file "
+        << m_configPath
+        << "\nis kept beside it for inspection. Stop the display before you go on.\n"
+           "Reset? [y/N] ";
+    out.flush();
+    const QString reply = in.readLine().trimmed().toLower();
+    if (reply != QLatin1String("y") && reply != QLatin1String("yes")) {
+        err << "kds: not reset; nothing changed\n";
+        return 1;
+    }
+    QString error;
+    const QString aside = PreferenceStore::moveAside(m_configPath, QStringLiteral("reset"), &error);
+    if (aside.isEmpty()) {
+        err << "kds: cannot move " << m_configPath << " aside: " << error << "\n";
+        return 1;
+    }
+    out << "kds: settings moved to " << aside << "; the display starts as on first install\n";
+    return 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <optional>
+
+// What the command line asks of this run. Help, version, reset and mistakes
+// are answered on the terminal before any window or display connection
+// exists, so they work over SSH and in scripts; without options the display
+// starts with the default preference file, as it always has.
+class CommandLine {
+public:
+    enum class Action { RunDisplay, ShowHelp, ShowVersion, ResetPreferences, Fail };
+
+    // `arguments` as the program got them, the program name first.
+    static CommandLine parse(const QStringList &arguments, const QString &defaultConfigPath);
+    static QStringList argumentsOf(int argc, char *argv[]);
+
+    Action action() const { return m_action; }
+    // Absolute path of the preference file this run uses.
+    QString configPath() const { return m_configPath; }
+    QString error() const { return m_error; }
+
+    // Everything but RunDisplay is answered here: the exit code, or nothing
+    // when the display is to start. The reset asks on `in` first.
+    std::optional<int> answer(QTextStream &in, QTextStream &out, QTextStream &err) const;
+    // The same on the process's own standard streams.
+    std::optional<int> answerOnTerminal() const;
+
+    QString helpText() const;
+    static QString versionText();
+
+private:
+    int reset(QTextStream &in, QTextStream &out, QTextStream &err) const;
+
+    Action m_action = Action::RunDisplay;
+    QString m_configPath;
+    QString m_defaultConfigPath;
+    QString m_error;
+};
