@@ -8,6 +8,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kUsageError = 2;
@@ -111,7 +113,7 @@ QString CommandLine::helpText() const
         .arg(m_defaultConfigPath);
 }
 
-std::optional<int> CommandLine::answer(QTextStream &in, QTextStream &out, QTextStream &err) const
+std::optional<int> CommandLine::answer(QTextStream &in, QTextStream &out, QTextStream &err, bool echoInput) const
 {
     switch (m_action) {
     case Action::RunDisplay:
@@ -123,7 +125,7 @@ std::optional<int> CommandLine::answer(QTextStream &in, QTextStream &out, QTextS
         out << versionText();
         return 0;
     case Action::ResetPreferences:
-        return reset(in, out, err);
+        return reset(in, out, err, echoInput);
     case Action::Fail:
         err << "kds: " << m_error << "\n"
             << "Try 'kds --help' for the options.\n";
@@ -137,22 +139,27 @@ std::optional<int> CommandLine::answerOnTerminal() const
     QTextStream in(stdin);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return answer(in, out, err);
+    return answer(in, out, err, !isatty(STDIN_FILENO));
 }
 
-int CommandLine::reset(QTextStream &in, QTextStream &out, QTextStream &err) const
+int CommandLine::reset(QTextStream &in, QTextStream &out, QTextStream &err, bool echoInput) const
 {
     if (!QFileInfo::exists(m_configPath)) {
         out << "kds: no settings file at " << m_configPath << "; nothing to reset\n";
         return 0;
     }
-    out << "This display forgets its server, stations, signed-in cook, device id and\n"
-           "display settings, and starts as on first install. The file "
-        << m_configPath
-        << "\nis kept beside it for inspection. Stop the display before you go on.\n"
+    out << "Reset the display whose settings are in " << m_configPath
+        << "?\nIt forgets its server, stations, signed-in cook, device id and display\n"
+           "settings, and starts as on first install. The file is renamed, and kept\n"
+           "beside the new one for inspection. Stop the display before you go on.\n"
            "Reset? [y/N] ";
     out.flush();
-    const QString reply = in.readLine().trimmed().toLower();
+    const QString typed = in.readLine();
+    // Input from a pipe is not echoed by a terminal: show it, so the
+    // transcript reads as a dialogue.
+    if (echoInput)
+        out << typed << "\n";
+    const QString reply = typed.trimmed().toLower();
     if (reply != QLatin1String("y") && reply != QLatin1String("yes")) {
         err << "kds: not reset; nothing changed\n";
         return 1;

@@ -24,8 +24,9 @@ public:
     QString error() const { return m_error; }
 
     // Everything but RunDisplay is answered here: the exit code, or nothing
-    // when the display is to start. The reset asks on `in` first.
-    std::optional<int> answer(QTextStream &in, QTextStream &out, QTextStream &err) const;
+    // when the display is to start. The reset asks on `in` first, and writes
+    // the reply back when no terminal showed it.
+    std::optional<int> answer(QTextStream &in, QTextStream &out, QTextStream &err, bool echoInput = false) const;
     // The same on the process's own standard streams.
     std::optional<int> answerOnTerminal() const;
 
@@ -33,7 +34,7 @@ public:
     static QString versionText();
 
 private:
-    int reset(QTextStream &in, QTextStream &out, QTextStream &err) const;
+    int reset(QTextStream &in, QTextStream &out, QTextStream &err, bool echoInput) const;
 
     Action m_action = Action::RunDisplay;
     QString m_configPath;

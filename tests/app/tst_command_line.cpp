@@ -139,7 +139,7 @@ private Q_SLOTS:
         QFETCH(bool, movedAside);
         QTemporaryDir dir;
         const QString path = dir.filePath("preferences.json");
-        const QByteArray content = R"({"tarlon_kds.base_url": "http://10.0.0.5:8000"})";
+        const QByteArray content = "{\"tarlon_kds.base_url\": \"http://10.0.0.5:8000\"}";
         if (fileExists) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -222,7 +222,7 @@ private Q_SLOTS:
         QDir().mkpath(home.filePath("screens"));
         QFile prefs(path);
         QVERIFY(prefs.open(QIODevice::WriteOnly));
-        prefs.write(R"({"locale": "en", "tarlon_kds.base_url": "http://127.0.0.1:9"})");
+        prefs.write("{\"locale\": \"en\", \"tarlon_kds.base_url\": \"http://127.0.0.1:9\"}");
         prefs.close();
 
         QProcess kds;

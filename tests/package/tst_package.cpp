@@ -196,7 +196,7 @@ private Q_SLOTS:
 
     void lintianFindsNoError()
     {
-        const Run lintian = run("lintian", {"--no-tag-display-limit", deb("tarlon-kds"), deb("tarlon-kds-pos-sim")},
+        const Run lintian = run("lintian", {"--tag-display-limit", "0", deb("tarlon-kds"), deb("tarlon-kds-pos-sim")},
                                 600'000);
         const QStringList errors = lintian.out.split('\n').filter(QRegularExpression("^E: "));
         QVERIFY2(errors.isEmpty(), qPrintable(lintian.all()));
