@@ -21,7 +21,7 @@ const QStringList kQtValueOptions{
     QStringLiteral("plugin"),     QStringLiteral("qmljsdebugger"),      QStringLiteral("qwindowgeometry"),
     QStringLiteral("geometry"),   QStringLiteral("qwindowicon"),        QStringLiteral("icon"),
     QStringLiteral("qwindowtitle"), QStringLiteral("title"),            QStringLiteral("display"),
-    QStringLiteral("name"),       QStringLiteral("session"),
+    QStringLiteral("name"),       QStringLiteral("session"),            QStringLiteral("style"),
 };
 const QStringList kQtFlagOptions{QStringLiteral("reverse"), QStringLiteral("nograb"), QStringLiteral("dograb"),
                                  QStringLiteral("sync")};

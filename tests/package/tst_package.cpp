@@ -109,14 +109,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("package");
         QTest::addColumn<QString>("path");
-        const QString doc = "/usr/share/doc/tarlon-kds/";
         for (const char *path : {"/usr/bin/kds", "/usr/share/applications/tarlon-kds.desktop",
                                  "/usr/share/icons/hicolor/scalable/apps/tarlon-kds.svg",
                                  "/usr/share/metainfo/tarlon-kds.metainfo.xml",
                                  "/usr/lib/systemd/user/tarlon-kds.service", "/usr/lib/systemd/user/tarlon-kds@.service",
                                  "/usr/share/tarlon-kds/autostart/tarlon-kds.desktop",
                                  "/usr/share/doc/tarlon-kds/README.md", "/usr/share/doc/tarlon-kds/copyright",
-                                 "/usr/share/doc/tarlon-kds/changelog.Debian.gz"})
+                                 "/usr/share/doc/tarlon-kds/changelog.Debian.gz",
+                                 // the README's screenshots
+                                 "/usr/share/doc/tarlon-kds/docs/sign-in.png",
+                                 "/usr/share/doc/tarlon-kds/docs/board-light.png",
+                                 "/usr/share/doc/tarlon-kds/docs/board-dark.png",
+                                 "/usr/share/doc/tarlon-kds/docs/status-picker.png"})
             QTest::addRow("tarlon-kds %s", path) << "tarlon-kds" << path;
         for (const char *path : {"/usr/bin/kds-pos-sim", "/usr/share/doc/tarlon-kds-pos-sim/README.md",
                                  "/usr/share/doc/tarlon-kds-pos-sim/copyright",

@@ -130,17 +130,21 @@ private Q_SLOTS:
         AuthRepository repo(*h->client, *h->session);
         const auto ok = repo.verifyPin(QStringLiteral("1234"));
         const auto wrong = repo.verifyPin(QStringLiteral("8642"));
-        QVERIFY(finishes(ok) && finishes(wrong));
+        const auto shared = repo.verifyPin(QStringLiteral("5678"));
+        QVERIFY(finishes(ok) && finishes(wrong) && finishes(shared));
         sim->setErrorRate(100);
         const auto failed = repo.verifyPin(QStringLiteral("8642"));
         QVERIFY(finishes(failed));
         qInstallMessageHandler(g_previous);
         QLoggingCategory::setFilterRules(QString());
         QVERIFY(!g_logLines.isEmpty()); // the request traces were captured
-        // A refusal is logged with what the server said.
+        // A refusal is logged with what the server said; a shared PIN is no fault.
         QVERIFY2(!g_logLines.filter(QRegularExpression("^kds.employees PIN check failed: AuthFailure\\(401/pin_invalid\\)"))
                       .isEmpty(),
                  qPrintable(g_logLines.join('\n')));
+        QVERIFY2(!g_logLines.filter(QRegularExpression("^kds.employees PIN shared by several cooks")).isEmpty(),
+                 qPrintable(g_logLines.join('\n')));
+        QVERIFY(g_logLines.filter(QRegularExpression("PIN check failed: AuthFailure\\(409")).isEmpty());
         for (const QString &line : g_logLines) {
             QVERIFY2(!line.contains(QLatin1String("1234")) && !line.contains(QLatin1String("8642")),
                      qPrintable(line));

@@ -80,8 +80,13 @@ QFuture<KdsEmployeeDto> AuthRepository::verifyPin(const QString &pin, const std:
                         }
                     });
             } catch (const AuthFailure &failure) {
-                // What the server said, never the PIN: an installer's first clue.
-                qCWarning(lcEmployees).noquote() << "PIN check failed: " + failure.toString();
+                // What the server said, never the PIN: an installer's first
+                // clue. A PIN shared by several cooks is no fault: they pick
+                // their name next.
+                if (failure.code() == QStringLiteral("pin_ambiguous") || failure.statusCode() == 409)
+                    qCInfo(lcEmployees).noquote() << "PIN shared by several cooks; the cook picks a name";
+                else
+                    qCWarning(lcEmployees).noquote() << "PIN check failed: " + failure.toString();
                 result.fail(std::current_exception());
             } catch (...) {
                 result.fail(std::current_exception());
