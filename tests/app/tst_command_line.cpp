@@ -3,6 +3,8 @@
 // without any display to connect to.
 #include "CommandLine.h"
 
+#include "TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -225,22 +227,11 @@ private Q_SLOTS:
         prefs.write("{\"locale\": \"en\", \"tarlon_kds.base_url\": \"http://127.0.0.1:9\"}");
         prefs.close();
 
-        QProcess kds;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-        kds.setProcessEnvironment(env);
-        kds.setProcessChannelMode(QProcess::MergedChannels);
-        kds.start(binary(), {"--config", path});
-        QString log;
-        const bool signIn = QTest::qWaitFor([&] {
-            log += QString::fromUtf8(kds.readAll());
-            return log.contains("kds.app: screen login") || kds.state() == QProcess::NotRunning;
-        }, 20'000);
-        kds.terminate();
-        if (!kds.waitForFinished(5'000))
-            kds.kill();
-        QVERIFY2(signIn && log.contains("kds.app: screen login"), qPrintable(log));
+        const QString log = TestSupport::outputUntilLine(binary(), {"--config", path}, env, "kds.app: screen login");
+        QVERIFY2(log.contains("kds.app: screen login"), qPrintable(log));
         QVERIFY2(log.contains("preferences loaded from " + path), qPrintable(log));
         QVERIFY(!QFile::exists(home.filePath("config/tarlon-kds/preferences.json")));
     }

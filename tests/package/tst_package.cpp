@@ -3,6 +3,8 @@
 // checked by their own validators, then installed with dpkg, run from
 // /usr/bin and removed again. Needs root; never touches a tarlon-kds that
 // was installed on this machine before.
+#include "TestSupport.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -254,19 +256,8 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
-        QProcess kds;
-        kds.setProcessEnvironment(env);
-        kds.setProcessChannelMode(QProcess::MergedChannels);
-        kds.start("/usr/bin/kds", {});
-        QString log;
-        const bool shown = QTest::qWaitFor([&] {
-            log += QString::fromUtf8(kds.readAll());
-            return log.contains("kds.app: screen setup") || kds.state() == QProcess::NotRunning;
-        }, 30'000);
-        kds.terminate();
-        if (!kds.waitForFinished(5'000))
-            kds.kill();
-        QVERIFY2(shown && log.contains("kds.app: screen setup"), qPrintable(log));
+        const QString log = TestSupport::outputUntilLine("/usr/bin/kds", {}, env, "kds.app: screen setup", 30'000);
+        QVERIFY2(log.contains("kds.app: screen setup"), qPrintable(log));
         QVERIFY2(!log.contains("[SEVERE]"), qPrintable(log));
 
         removeWhatWeInstalled();

@@ -3,6 +3,7 @@
 #include "core/async/Futures.h"
 
 #include <QFuture>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,5 +38,10 @@ std::optional<E> failureOf(QFuture<T> future)
 
 // The source tree (for fixtures) as CTest tells it.
 QString sourceDir();
+
+// Runs a program until its output (stdout and stderr) holds `line` or it
+// ends, at most timeoutMs, then stops it; the output read so far.
+QString outputUntilLine(const QString &program, const QStringList &args, const QProcessEnvironment &env,
+                        const QString &line, int timeoutMs = 20'000);
 
 } // namespace TestSupport

@@ -13,6 +13,14 @@
 
 namespace {
 
+// As start-up does it: placed by the memory before the first show.
+bool openPlaced(QWindow &window, WindowScreenMemory &memory)
+{
+    memory.attach(&window);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
 QScreen *screenNamed(const QString &name)
 {
     for (QScreen *screen : QGuiApplication::screens())
@@ -63,9 +71,7 @@ private Q_SLOTS:
         QWindow window;
         window.resize(1280, 800);
         WindowScreenMemory memory(*store);
-        memory.attach(&window);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(openPlaced(window, memory));
 
         QCOMPARE(window.screen()->name(), opensOn);
         QVERIFY(screenNamed(opensOn)->geometry().contains(window.geometry()));
@@ -81,9 +87,7 @@ private Q_SLOTS:
             QWindow window;
             window.resize(800, 600);
             WindowScreenMemory memory(*store);
-            memory.attach(&window);
-            window.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(openPlaced(window, memory));
 
             window.setGeometry(QRect(screenNamed("right")->geometry().topLeft() + QPoint(40, 40), window.size()));
             QTRY_COMPARE(window.screen()->name(), QStringLiteral("right"));
@@ -95,9 +99,7 @@ private Q_SLOTS:
         QWindow window;
         window.resize(800, 600);
         WindowScreenMemory memory(*reopened);
-        memory.attach(&window);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(openPlaced(window, memory));
         QCOMPARE(window.screen()->name(), QStringLiteral("right"));
     }
 };
