@@ -280,6 +280,24 @@ bool E2eSession::tap(const QString &key)
     return tapAt(view(key)->center());
 }
 
+bool E2eSession::longPress(const QString &key, const QString &until, int timeoutMs)
+{
+    if (!waitForView(key, 10'000)) {
+        m_error = QStringLiteral("view %1 not on screen").arg(key);
+        return false;
+    }
+    const QPoint point = view(key)->center();
+    if (!run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(point.x()),
+                                         QString::number(point.y()), QStringLiteral("mousedown"), QStringLiteral("1")}))
+        return false;
+    const bool shown = waitForView(until, timeoutMs);
+    if (!run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")}))
+        return false;
+    if (!shown)
+        m_error = QStringLiteral("%1 did not show while %2 was held").arg(until, key);
+    return shown;
+}
+
 bool E2eSession::typeText(const QString &text)
 {
     return run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"), text});

@@ -50,6 +50,10 @@ public:
 
     bool tap(const QString &key);
     bool tapAt(QPoint point);
+    // Presses on the view and holds it until `until` is on screen: a long
+    // press as long as the display needs, then released; false when `until`
+    // never shows.
+    bool longPress(const QString &key, const QString &until, int timeoutMs = 5'000);
     bool typeText(const QString &text);
     bool key(const QString &keys);
     // Polls until no view has moved, appeared or gone for quietMs.

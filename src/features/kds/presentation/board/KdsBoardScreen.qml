@@ -175,14 +175,15 @@ Rectangle {
                 }
             }
 
-            // The items section is the line feed, which is not part of the board yet.
-            KdsText {
+            // The items section, the line feed, exists only while it is shown.
+            Loader {
+                id: items
                 objectName: "kds-board-items"
-                visible: boardCtl.section === "items"
-                anchors.centerIn: parent
-                text: L10n.current.tr("kds_items_empty")
-                textStyle: KdsType.emptyTitle
-                tone: AppColors.tokens.textMuted
+                anchors.fill: parent
+                active: boardCtl.section === "items"
+                sourceComponent: KdsItemsView {
+                    onOpenRequested: (orderId, lineId) => screen.openLinePicker(orderId, lineId)
+                }
             }
         }
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "core/providers/AppContainer.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
 
 #include <memory>
 
-class AppContainer;
 class KdsBoardSettingsNotifier;
 class KdsNotifier;
 class KdsBoardSettings;

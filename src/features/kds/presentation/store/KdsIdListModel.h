@@ -72,6 +72,24 @@ protected:
         }
     }
 
+    // Changes rows in place, for values that move on their own (timers):
+    // `change` returns whether it changed a row; one signal covers the changed
+    // span and names only `roles`, so views re-read nothing else.
+    template <typename Change>
+    void changeEach(Change change, const QList<int> &roles)
+    {
+        int first = -1;
+        int last = -1;
+        for (int i = 0; i < m_rows.size(); ++i)
+            if (change(m_rows[i])) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        if (first >= 0)
+            Q_EMIT dataChanged(index(first), index(last), roles);
+    }
+
 private:
     QList<Row> m_rows;
 };
