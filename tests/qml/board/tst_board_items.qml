@@ -39,9 +39,9 @@ TestCase {
                 ], { firedAt: fired, placeName: "Hall 2" })]
     }
 
-    function feedView(width) {
+    function feedView() {
         fixture.load(Data.feed(fixture.ago(0), kitchen()))
-        const view = createTemporaryObject(itemsComponent, testCase, width ? { width: width } : {})
+        const view = createTemporaryObject(itemsComponent, testCase)
         tryVerify(() => row(view, "f") !== null)
         return view
     }
@@ -101,7 +101,8 @@ TestCase {
         compare(spy.count, 0)
         view.controller.longPress("o1/c")
         compare(spy.count, 1)
-        compare(spy.signalArguments[0], ["o1", "c"])
+        compare(spy.signalArguments[0][0], "o1")
+        compare(spy.signalArguments[0][1], "c")
     }
 
     function test_failed_first_load_offers_retry() {
@@ -150,7 +151,8 @@ TestCase {
         ]
     }
     function test_ticket_column_by_width(data) {
-        const view = feedView(data.width)
+        const view = feedView()
+        view.width = data.width
         fuzzyCompare(findChild(view, "kds-line-ticket-w").width, data.column, 0.001)
         // The ticket sits at the right edge; the timer just left of it.
         const ticket = findChild(view, "kds-line-ticket-w")

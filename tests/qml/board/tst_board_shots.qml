@@ -3,8 +3,9 @@ import QtTest
 import Kds
 import "BoardData.js" as Data
 
-// Pictures of a busy board and of the home screen at 1920 × 1080, light and
-// dark, for a look at a glance; they check that the views render, nothing more.
+// Pictures of a busy board, its items section and the home screen at
+// 1920 × 1080, light and dark, for a look at a glance; they check that the
+// views render, nothing more.
 TestCase {
     id: testCase
     name: "BoardShots"
@@ -75,6 +76,9 @@ TestCase {
         board.board.toggleSelection("b4")
         shoot(board, "qml-board-selection-" + data.tag)
         board.board.exitSelection()
+        board.board.section = "items"
+        tryVerify(() => findChild(board, "kds-line-row-b10b") !== null)
+        shoot(board, "qml-board-items-" + data.tag)
         board.destroy()
 
         const home = createTemporaryObject(homeComponent, testCase)

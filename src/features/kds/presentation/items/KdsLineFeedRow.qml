@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Kds
 
@@ -137,7 +136,7 @@ Item {
 
     KdsText {
         id: clock
-        objectName: row.timed ? "kds-line-clock-" + row.lineId : ""
+        objectName: "kds-line-clock-" + row.lineId
         x: ticket.x - row.gap - width
         anchors.verticalCenter: parent.verticalCenter
         width: row.timerColumnWidth
