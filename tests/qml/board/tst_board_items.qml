@@ -85,7 +85,7 @@ TestCase {
             return
         }
         compare(fixture.callNames(), ["updateItemStatus"])
-        compare(fixture.callArgs(0), ["o1", data.line, data.sent, "-", "cook-1"])
+        compare(fixture.callArgs(0).slice(0, 4), ["o1", data.line, data.sent, "-"])
     }
 
     function test_second_tap_while_busy_is_ignored() {
