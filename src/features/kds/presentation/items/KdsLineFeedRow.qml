@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Kds
 
@@ -82,7 +83,7 @@ Item {
         x: qty.x + qty.width + row.gap
         y: row.blockTop + (row.lineHeight - height) / 2
         // The name gives way to the tags, never the other way round.
-        width: Math.max(0, Math.min(implicitWidth, row.leftEnd - x - (tagLoader.active ? tagLoader.width + row.gap : 0)))
+        width: Math.max(0, Math.min(implicitWidth, row.leftEnd - x - (tagRow.visible ? tagRow.width + row.gap : 0)))
         text: row.name
         textStyle: KdsType.dishName
         tone: row.foreign ? "#94A3B8" : AppColors.tokens.textPrimary
@@ -90,32 +91,28 @@ Item {
         maximumLineCount: 1
     }
 
-    // Built only for lines that have tags: most lines have none.
-    Loader {
-        id: tagLoader
+    Row {
+        id: tagRow
         x: nameText.x + nameText.width + row.gap
         y: row.blockTop + (row.lineHeight - height) / 2
-        active: row.tags.length > 0
-        visible: active
-        sourceComponent: Row {
-            spacing: KdsScale.current.s(4)
-            Repeater {
-                model: row.tags
-                delegate: Rectangle {
-                    id: tag
-                    required property var modelData
-                    color: AppColors.tokens.surfaceMuted
-                    implicitWidth: tagText.implicitWidth + KdsScale.current.s(10)
-                    implicitHeight: tagText.implicitHeight + KdsScale.current.s(4)
-                    KdsText {
-                        id: tagText
-                        anchors.centerIn: parent
-                        text: tag.modelData.text
-                        textStyle: KdsType.tag
-                        tone: tag.modelData.tone === "muted" ? AppColors.tokens.textMuted
-                            : tag.modelData.tone === "secondary" ? AppColors.tokens.textSecondary
-                            : AppColors.tokens.textPrimary
-                    }
+        visible: row.tags.length > 0
+        spacing: KdsScale.current.s(4)
+        Repeater {
+            model: row.tags
+            delegate: Rectangle {
+                id: tag
+                required property var modelData
+                color: AppColors.tokens.surfaceMuted
+                implicitWidth: tagText.implicitWidth + KdsScale.current.s(10)
+                implicitHeight: tagText.implicitHeight + KdsScale.current.s(4)
+                KdsText {
+                    id: tagText
+                    anchors.centerIn: parent
+                    text: tag.modelData.text
+                    textStyle: KdsType.tag
+                    tone: tag.modelData.tone === "muted" ? AppColors.tokens.textMuted
+                        : tag.modelData.tone === "secondary" ? AppColors.tokens.textSecondary
+                        : AppColors.tokens.textPrimary
                 }
             }
         }
