@@ -81,7 +81,16 @@ private Q_SLOTS:
         QVERIFY2(session.startKds(), qPrintable(session.lastError()));
         QVERIFY2(session.waitForLine(QStringLiteral("kds.app: screen home"), 20'000), qPrintable(session.kdsOutput()));
         QVERIFY2(session.tap(QStringLiteral("kds-home-orders-fab")), qPrintable(session.lastError()));
-        QVERIFY2(session.tap(QStringLiteral("kds-nav-items")), qPrintable(session.lastError()));
+        // The board slides in over the home screen and takes no taps until
+        // it is in place: tap Items until the section shows (a second tap on
+        // the current section changes nothing).
+        QVERIFY2(session.waitForView(QStringLiteral("kds-board-columns")), qPrintable(session.kdsOutput()));
+        bool switched = false;
+        for (int attempt = 0; attempt < 5 && !switched; ++attempt) {
+            QVERIFY2(session.tap(QStringLiteral("kds-nav-items")), qPrintable(session.lastError()));
+            switched = session.waitForView(QStringLiteral("kds-items-view"), 2'000);
+        }
+        QVERIFY2(switched, qPrintable(session.kdsOutput()));
         const QString plovRow = QStringLiteral("kds-line-row-") + plov;
         QVERIFY2(session.waitForView(plovRow), qPrintable(session.kdsOutput()));
 
