@@ -14,6 +14,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -47,9 +50,14 @@ inline int itemCount(QQuickItem *root)
     return count;
 }
 
-// Milliseconds, sorted, with the figures a scroll is judged by.
+// Milliseconds, sorted, with the figures a scroll is judged by: wall time,
+// and the time the thread had the CPU, which the other work of a shared
+// machine does not inflate.
 struct Frames {
     QList<double> ms;
+    QList<double> cpu;
+    double cpuMedian() const { return cpu[cpu.size() / 2]; }
+    double cpuP95() const { return cpu[int(cpu.size() * 0.95)]; }
     double median() const { return ms[ms.size() / 2]; }
     double p95() const { return ms[int(ms.size() * 0.95)]; }
     double p99() const { return ms[int(ms.size() * 0.99)]; }
@@ -64,16 +72,32 @@ struct Frames {
 // and bound to the given stations.
 class Rig {
 public:
-    bool start(const QList<QJsonObject> &tickets, const QStringList &stations)
+    // sampleOrders false: the simulator's menu and stations without its own
+    // sample orders, so the board holds exactly the given tickets.
+    bool start(const QList<QJsonObject> &tickets, const QStringList &stations, bool sampleOrders = true)
     {
-        if (!m_sim.start()) {
+        PosSimulatorOptions options;
+        if (!sampleOrders) {
+            QFile builtIn(QStringLiteral(":/pos-sim/kitchen.json"));
+            QFile kitchen(m_dir.filePath("kitchen.json"));
+            if (!builtIn.open(QIODevice::ReadOnly) || !kitchen.open(QIODevice::WriteOnly)) {
+                std::fprintf(stderr, "no kitchen for the simulator\n");
+                return false;
+            }
+            QJsonObject fixture = QJsonDocument::fromJson(builtIn.readAll()).object();
+            fixture.remove(QStringLiteral("orders"));
+            kitchen.write(QJsonDocument(fixture).toJson());
+            options.fixturePath = kitchen.fileName();
+        }
+        m_sim = std::make_unique<PosSimulator>(options);
+        if (!m_sim->start()) {
             std::fprintf(stderr, "simulator did not start\n");
             return false;
         }
         for (const QJsonObject &t : tickets)
-            m_sim.addOrder(t);
+            m_sim->addOrder(t);
         m_store = PreferenceStore::open(m_dir.filePath("preferences.json"));
-        (void)m_store->setString("tarlon_kds.base_url", m_sim.baseUrl());
+        (void)m_store->setString("tarlon_kds.base_url", m_sim->baseUrl());
         (void)m_store->setStringList("tarlon_kds.group_ids", stations);
         (void)m_store->setBool("tarlon_kds.logged_in", true);
         (void)m_store->setString("tarlon_kds.user_id", "e-1");
@@ -102,48 +126,76 @@ public:
     QQuickView &view() { return m_view; }
     // The board screen's controller.
     QObject *board() const { return m_board; }
-    QQuickItem *find(const QString &key) const { return m_view.rootObject()->findChild<QQuickItem *>(key); }
-
-    // One frame: whatever `step` changes, then the full software render.
-    double frame(const std::function<void()> &step)
+    // The shown item of this key: one of a section just left may still wait
+    // for its deletion.
+    QQuickItem *find(const QString &key) const
     {
+        for (QQuickItem *item : m_view.rootObject()->findChildren<QQuickItem *>(key))
+            if (item->isVisible())
+                return item;
+        return nullptr;
+    }
+
+    // One frame: whatever `step` changes, then the full software render;
+    // its wall time, and its CPU time when asked.
+    double frame(const std::function<void()> &step, double *cpu = nullptr)
+    {
+        const double cpuBefore = threadCpuMs();
         QElapsedTimer t;
         t.start();
         step();
         (void)m_view.grabWindow();
-        return t.nsecsElapsed() / 1e6;
+        const double wall = t.nsecsElapsed() / 1e6;
+        if (cpu)
+            *cpu = threadCpuMs() - cpuBefore;
+        return wall;
     }
 
-    // 120 frames from the top to the bottom of the flickable and 120 back, as
-    // a cook flicks through it. A list measures its rows as they come, so its
-    // extent is read again on every frame. The first two frames (drawn in
-    // place, then first moved) pay for cold caches and are returned apart.
-    Frames scroll(QQuickItem *flickable, double *first, double *firstMove, double *range)
+    // 120 frames from the top down and 120 back, as a cook flicks through
+    // it: over the whole flickable, or `step` pixels a frame when given (the
+    // fastest flick moves maximumFlickVelocity / 60 a frame). A list
+    // measures its rows as they come, so its extent is read again on every
+    // frame. The first two frames (drawn in place, then first moved) pay for
+    // cold caches and are returned apart.
+    Frames scroll(QQuickItem *flickable, double *first, double *firstMove, double *range, double step = 0)
     {
         const auto top = [flickable] {
             return flickable->property("originY").toDouble() - flickable->property("topMargin").toDouble();
         };
-        const auto extent = [flickable] {
-            return flickable->property("contentHeight").toDouble() + flickable->property("topMargin").toDouble()
-                   + flickable->property("bottomMargin").toDouble() - flickable->height();
+        const auto span = [flickable, step] {
+            const double extent = flickable->property("contentHeight").toDouble()
+                                  + flickable->property("topMargin").toDouble()
+                                  + flickable->property("bottomMargin").toDouble() - flickable->height();
+            return std::max(0.0, step > 0 ? std::min(extent, 119 * step) : extent);
         };
         Frames frames;
         for (int i = 0; i < 241; ++i) {
             const double phase = (i % 120) / 119.0;
+            double cpu = 0;
             frames.ms.append(frame([&] {
-                flickable->setProperty("contentY", top() + std::max(0.0, extent()) * (i < 120 ? phase : 1.0 - phase));
-            }));
+                flickable->setProperty("contentY", top() + span() * (i < 120 ? phase : 1.0 - phase));
+            }, &cpu));
+            frames.cpu.append(cpu);
         }
-        *range = extent();
+        *range = span();
         *first = frames.ms.takeFirst();
         *firstMove = frames.ms.takeFirst();
+        frames.cpu.remove(0, 2);
         std::sort(frames.ms.begin(), frames.ms.end());
+        std::sort(frames.cpu.begin(), frames.cpu.end());
         return frames;
     }
 
 private:
-    PosSimulator m_sim;
+    static double threadCpuMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    }
+
     QTemporaryDir m_dir;
+    std::unique_ptr<PosSimulator> m_sim;
     std::unique_ptr<PreferenceStore> m_store;
     AppContainer m_container;
     QQuickView m_view;

@@ -1,8 +1,11 @@
 #include "features/kds/domain/rules/KdsLineRules.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <limits>
+#include <numeric>
 
 namespace {
 
@@ -14,6 +17,14 @@ int sign(qint64 value)
 int compareTexts(const QString &a, const QString &b)
 {
     return sign(QString::compare(a, b, Qt::CaseSensitive));
+}
+
+// An instant as a number that orders as kdsCompareInstants does, invalid
+// first. A local date-time goes through the time zone on every conversion,
+// which costs more than a whole sort: convert each instant once.
+qint64 instantKey(const QDateTime &t)
+{
+    return t.isValid() ? t.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
 }
 
 std::optional<QString> nonEmpty(const std::optional<QString> &text)
@@ -36,17 +47,19 @@ int kdsCompareInstants(const QDateTime &a, const QDateTime &b)
 
 QSet<QString> kdsLateAdditionIds(const QList<OrderItemEntity> &lines)
 {
-    std::optional<QDateTime> earliest;
+    QVarLengthArray<std::optional<qint64>, 32> fired;
+    std::optional<qint64> earliest;
     for (const OrderItemEntity &line : lines) {
-        if (line.firedAt && (!earliest || kdsCompareInstants(*line.firedAt, *earliest) < 0))
-            earliest = line.firedAt;
+        fired.append(line.firedAt ? std::optional(instantKey(*line.firedAt)) : std::nullopt);
+        if (fired.back() && (!earliest || *fired.back() < *earliest))
+            earliest = fired.back();
     }
     QSet<QString> ids;
     if (!earliest)
         return ids;
-    for (const OrderItemEntity &line : lines) {
-        if (line.firedAt && kdsCompareInstants(*line.firedAt, *earliest) > 0)
-            ids.insert(line.id);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (fired[i] && *fired[i] > *earliest)
+            ids.insert(lines[i].id);
     }
     return ids;
 }
@@ -101,20 +114,24 @@ std::optional<QString> kdsPlaceOf(const OrderEntity &order)
 QList<KdsLineRow> buildKdsLineFeed(const QList<OrderEntity> &orders)
 {
     QList<KdsLineRow> rows;
+    QList<qint64> firedAt; // the effective fire instant of each row
     for (const OrderEntity &order : orders) {
         const QSet<QString> late = kdsLateAdditionIds(order.items);
         const std::optional<QString> place = kdsPlaceOf(order);
+        const qint64 orderFiredAt = instantKey(order.firedAt);
         for (const OrderItemEntity &line : order.items) {
             rows.append(KdsLineRow{line, order.id, order.orderNumber, order.firedAt, order.orderType,
                                    late.contains(line.id), place, order.notes});
+            firedAt.append(line.firedAt ? instantKey(*line.firedAt) : orderFiredAt);
         }
     }
-    const auto effectiveFiredAt = [](const KdsLineRow &row) -> const QDateTime & {
-        return row.item.firedAt ? *row.item.firedAt : row.orderFiredAt;
-    };
-    std::sort(rows.begin(), rows.end(), [&](const KdsLineRow &a, const KdsLineRow &b) {
-        if (const int c = kdsCompareInstants(effectiveFiredAt(a), effectiveFiredAt(b)))
-            return c < 0;
+    QList<qsizetype> sorted(rows.size());
+    std::iota(sorted.begin(), sorted.end(), 0);
+    std::sort(sorted.begin(), sorted.end(), [&](qsizetype i, qsizetype j) {
+        if (firedAt[i] != firedAt[j])
+            return firedAt[i] < firedAt[j];
+        const KdsLineRow &a = rows[i];
+        const KdsLineRow &b = rows[j];
         if (a.orderNumber != b.orderNumber)
             return a.orderNumber < b.orderNumber;
         if (const int c = compareTexts(a.item.id, b.item.id))
@@ -123,7 +140,11 @@ QList<KdsLineRow> buildKdsLineFeed(const QList<OrderEntity> &orders)
         // the order total.
         return compareTexts(a.orderId, b.orderId) < 0;
     });
-    return rows;
+    QList<KdsLineRow> result;
+    result.reserve(rows.size());
+    for (qsizetype i : sorted)
+        result.append(std::move(rows[i]));
+    return result;
 }
 
 int kdsCompareLinesByFiredAt(const OrderItemEntity &a, const OrderItemEntity &b)

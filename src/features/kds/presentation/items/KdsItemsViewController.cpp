@@ -10,6 +10,18 @@
 
 #include <algorithm>
 
+namespace {
+
+// The settings a row depends on, as one comparable text; the tickets they
+// filter come through the filtered list.
+QString shownSettingsKey(const KdsBoardSettings &settings)
+{
+    return settings.visibleStatusWires().join(QLatin1Char(',')) + (settings.showNote ? QStringLiteral("|note") : QString())
+           + (settings.showPlace ? QStringLiteral("|place") : QString());
+}
+
+} // namespace
+
 KdsItemsViewController::KdsItemsViewController(QObject *parent)
     : KdsBoardViewController(parent), m_model(std::make_unique<KdsLineFeedModel>())
 {
@@ -58,7 +70,7 @@ void KdsItemsViewController::onSettingsChanged()
 {
     if (m_filtered)
         m_filtered->recompute();
-    rebuild(true);
+    rebuild(false);
 }
 
 void KdsItemsViewController::onTextsChanged()
@@ -107,10 +119,13 @@ void KdsItemsViewController::rebuild(bool force)
     const KdsTargetsDto targets = board ? board->targets : KdsTargetsDto{};
     const std::chrono::microseconds skew = board ? board->clockSkew : std::chrono::microseconds{0};
 
+    const KdsBoardSettings &shown = settings();
+    const QString shownKey = shownSettingsKey(shown);
     // The filtered list is replaced only when it changed, so its data
     // pointer tells whether the tickets are the ones the rows came from.
     const bool same = orders.constData() == m_builtOrders.constData() && orders.size() == m_builtOrders.size()
-                      && busy == m_builtBusy && targets == m_builtTargets && skew == m_builtSkew;
+                      && busy == m_builtBusy && targets == m_builtTargets && skew == m_builtSkew
+                      && shownKey == m_builtSettings;
     if (!force && same) {
         updateBody();
         return;
@@ -119,16 +134,17 @@ void KdsItemsViewController::rebuild(bool force)
     m_builtBusy = busy;
     m_builtTargets = targets;
     m_builtSkew = skew;
+    m_builtSettings = shownKey;
 
-    const KdsBoardSettings &shown = settings();
     const QSet<QString> busyIds(busy.cbegin(), busy.cend());
+    const QDateTime now = m_now.toUTC();
     QList<KdsLineFeedEntry> entries;
     for (const KdsLineRow &row : buildKdsLineFeed(orders)) {
         if (!shown.showsStatus(row.item.status))
             continue;
         KdsLineFeedEntry entry =
             kdsLineFeedEntry(row, busyIds.contains(row.item.id), shown, targets.minutesFor(row.orderType));
-        kdsUpdateLineTimer(entry, m_now, skew);
+        kdsUpdateLineTimer(entry, now, skew);
         entries.append(std::move(entry));
     }
     m_model->setEntries(entries);

@@ -91,4 +91,5 @@ private:
     QStringList m_builtBusy;
     KdsTargetsDto m_builtTargets;
     std::chrono::microseconds m_builtSkew{0};
+    QString m_builtSettings;
 };

@@ -68,7 +68,8 @@ KdsLineFeedEntry kdsLineFeedEntry(const KdsLineRow &row, bool busy, const KdsBoa
 
     entry.timed = !entry.foreign;
     if (entry.timed) {
-        entry.timerStart = line.firedAt ? *line.firedAt : row.orderFiredAt;
+        // In UTC: a local time goes through the time zone on every tick.
+        entry.timerStart = (line.firedAt ? *line.firedAt : row.orderFiredAt).toUTC();
         entry.targetMinutes = targetMinutes;
     }
     return entry;
@@ -92,7 +93,8 @@ bool kdsUpdateLineTimer(KdsLineFeedEntry &entry, const QDateTime &now, std::chro
 
 void KdsLineFeedModel::updateTimers(const QDateTime &now, std::chrono::microseconds clockSkew)
 {
-    changeEach([&](KdsLineFeedEntry &entry) { return kdsUpdateLineTimer(entry, now, clockSkew); },
+    const QDateTime utc = now.toUTC();
+    changeEach([&](KdsLineFeedEntry &entry) { return kdsUpdateLineTimer(entry, utc, clockSkew); },
                {TimerTextRole, TimerCriticalRole});
 }
 

@@ -52,7 +52,8 @@ struct KdsLineFeedEntry {
 KdsLineFeedEntry kdsLineFeedEntry(const KdsLineRow &row, bool busy, const KdsBoardSettings &settings,
                                   int targetMinutes);
 
-// The timer text and colour at this instant; whether they changed.
+// The timer text and colour at this instant; whether they changed. Give `now`
+// in UTC: a local time is converted through the time zone on every call.
 bool kdsUpdateLineTimer(KdsLineFeedEntry &entry, const QDateTime &now, std::chrono::microseconds clockSkew);
 
 // The line feed for QML, applied by row key: a line that moves in the order
