@@ -143,6 +143,40 @@ TestCase {
         compare(fixture.callArgs(0).slice(0, 3), ["o1", "c", "READY"])
     }
 
+    // Rows are reused as the list scrolls: a row that comes back into view
+    // shows its own line, not the one its item showed before.
+    function test_scrolled_rows_show_their_own_lines() {
+        const lines = []
+        for (let i = 0; i < 80; ++i)
+            lines.push(Data.line("n" + i, { name: "Dish n" + i, quantity: 1 + i % 3, firedAt: fixture.ago(30, 80 - i) }))
+        fixture.load(Data.feed(fixture.ago(0), [Data.order("o9", 90, lines, { firedAt: fixture.ago(30) })]))
+        const view = createTemporaryObject(itemsComponent, testCase)
+        const list = findChild(view, "kds-items-list")
+        tryVerify(() => list.count === 80)
+        for (const at of [ListView.End, ListView.Beginning, ListView.End]) {
+            at === ListView.End ? list.positionViewAtEnd() : list.positionViewAtBeginning()
+            waitForRendering(list)
+            const id = at === ListView.End ? "n79" : "n0"
+            const shown = shownChild(list, "kds-line-name-" + id)
+            verify(shown, id)
+            compare(shown.text, "Dish " + id)
+            compare(shownChild(list, "kds-line-qty-" + id).children[0].text, id === "n79" ? "2×" : "1×")
+        }
+    }
+
+    // A reused row waiting in the pool keeps its last key while hidden.
+    function shownChild(parent, key) {
+        const rows = parent.contentItem.children
+        for (let i = 0; i < rows.length; ++i) {
+            if (rows[i].visible && rows[i].objectName.startsWith("kds-line-row-")) {
+                const found = findChild(rows[i], key)
+                if (found)
+                    return found
+            }
+        }
+        return null
+    }
+
     function test_ticket_column_by_width_data() {
         return [
             { tag: "400", width: 400, column: 120 },
