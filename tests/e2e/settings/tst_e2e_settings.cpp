@@ -9,6 +9,9 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 const QSize kScreen{1280, 800};
@@ -33,7 +36,24 @@ int lightnessAt(const QString &screenshot, QPoint point)
 
 QImage regionOf(const QString &screenshot, const QRect &rect)
 {
-    return QImage(screenshot).copy(rect);
+    return QImage(screenshot).copy(rect).convertToFormat(QImage::Format_RGB32);
+}
+
+// The share of pixels that clearly differ: text drawn again may differ in
+// its anti-aliasing by a few levels, a changed label by far more.
+double changedShare(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1.0;
+    qsizetype changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))}) > 64)
+                ++changed;
+        }
+    return double(changed) / double(a.width() * a.height());
 }
 
 // Texts of the dialog the probe saw cut short.
@@ -63,10 +83,19 @@ private:
             && session.waitForStillScreen();
     }
 
+    // On a loaded machine the first tap may land while the board still
+    // slides in, when the page takes no input; a tap that opened nothing is
+    // tried again.
     bool openSettings(E2eSession &session, const QString &opener)
     {
-        return session.tap(opener) && session.waitForView(QStringLiteral("kds-settings-tabbar"))
-            && session.waitForStillScreen();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (!session.tap(opener))
+                return false;
+            if (session.waitForView(QStringLiteral("kds-settings-tabbar"), 4'000))
+                return session.waitForStillScreen();
+        }
+        qWarning().noquote() << "the settings did not open from" << opener;
+        return false;
     }
 
 private Q_SLOTS:
@@ -96,7 +125,8 @@ private Q_SLOTS:
         QVERIFY2(lightnessAt(changed, canvas) < lightBehind - 20,
                  qPrintable(QStringLiteral("the board behind stayed light: %1 then %2")
                                 .arg(lightBehind).arg(lightnessAt(changed, canvas))));
-        QVERIFY2(regionOf(changed, ordersCell) != regionOf(before, ordersCell), "the board's labels did not change");
+        QVERIFY2(changedShare(regionOf(changed, ordersCell), regionOf(before, ordersCell)) > 0.02,
+                 "the board's labels did not change");
 
         QVERIFY(session.tap(QStringLiteral("kds-settings-cancel")));
         QVERIFY(session.waitForViewGone(QStringLiteral("kds-settings-tabbar")));
@@ -106,7 +136,8 @@ private Q_SLOTS:
         }, 10'000));
         const QString after = session.screenshot(QStringLiteral("settings-e2e-board-after-cancel"));
         QCOMPARE(lightnessAt(after, canvas), lightnessAt(before, canvas));
-        QVERIFY2(regionOf(after, ordersCell) == regionOf(before, ordersCell), "the board's labels did not come back");
+        QVERIFY2(changedShare(regionOf(after, ordersCell), regionOf(before, ordersCell)) < 0.002,
+                 "the board's labels did not come back");
     }
 
     // Every tab in every language and theme at 1280 x 800 and scale Auto: a

@@ -116,7 +116,7 @@ TestCase {
             mouseClick(findChild(board, "kds-nav-settings"))
         }
         tryVerify(() => home.settingsDialog.opened)
-        verify(home.settingsDialog.controller.open)
+        verify(home.settingsDialog.controller.isOpen)
         compare(home.stack.depth, board ? 2 : 1)
         if (board)
             compare(board.board.section, "orders")

@@ -31,11 +31,11 @@ Item {
 
         function cleanup() {
             // A held Apply finishes and closes the dialog (busy stays set on a closed dialog).
-            if (settings.controller.open && settings.controller.busy) {
+            if (settings.controller.isOpen && settings.controller.busy) {
                 fixture.releaseAnswers()
-                tryVerify(() => !settings.controller.open, 10000)
+                tryVerify(() => !settings.controller.isOpen, 10000)
             }
-            if (settings.controller.open)
+            if (settings.controller.isOpen)
                 settings.controller.cancel()
             tryVerify(() => !settings.opened)
             L10n.language = "en"
@@ -52,10 +52,15 @@ Item {
             waitForRendering(settings.contentItem)
         }
 
+        // Tiles that just appeared are placed by their layout on the next
+        // polish: tap once the frame with them is drawn.
         function tap(key) {
             const item = find(key)
             verify(item, key + " is not in the dialog")
             verify(item.visible, key + " is not shown")
+            tryVerify(() => item.width > 0 && item.height > 0, 2000, key + " is not laid out")
+            waitForItemPolished(settings.contentItem)
+            waitForRendering(settings.contentItem)
             mouseClick(item)
         }
 
@@ -187,7 +192,7 @@ Item {
                 mouseClick(root, 5, 5)
             tryVerify(() => !settings.opened)
             compare(finishedSpy.count, 1)
-            verify(!settings.controller.open)
+            verify(!settings.controller.isOpen)
             compare(L10n.language, "en")
         }
 
@@ -200,6 +205,18 @@ Item {
             tryCompare(find("kds-settings-fullscreen-on"), "tileStyle", "selected")
             tap("kds-settings-cancel")
             tryVerify(() => !fixture.fullscreen())
+        }
+
+        // Last: were it not turned into Cancel, the window would close.
+        function test_window_close_request_is_cancel() {
+            openSettings()
+            tap("kds-settings-tab-appearance")
+            tap("kds-settings-theme-dark")
+            const window = settings.parent.Window.window
+            window.close()
+            tryVerify(() => !settings.opened)
+            verify(window.visible)
+            verify(!KdsThemeMode.dark)
         }
     }
 }

@@ -28,7 +28,7 @@ class KdsDerived;
 class KdsSettingsController : public KdsBoardViewController {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool open READ isOpen NOTIFY openChanged)
+    Q_PROPERTY(bool isOpen READ isOpen NOTIFY openChanged)
     // "orders", "stations" or "appearance".
     Q_PROPERTY(QString tab READ tab WRITE setTab NOTIFY tabChanged)
     Q_PROPERTY(bool busy READ isBusy NOTIFY busyChanged)

@@ -42,7 +42,7 @@ Popup {
 
     // Escape or a tap outside closed the popup itself: that is Cancel.
     onClosed: {
-        if (ctl.open)
+        if (ctl.isOpen)
             ctl.cancel()
     }
 
@@ -62,7 +62,7 @@ Popup {
     Connections {
         target: dialog.parent ? dialog.parent.Window.window : null
         function onClosing(close) {
-            if (!ctl.open)
+            if (!ctl.isOpen)
                 return
             close.accepted = false
             ctl.cancel()
@@ -77,6 +77,8 @@ Popup {
     }
 
     contentItem: ColumnLayout {
+        // Keyed so that every text of the dialog is under a view key.
+        objectName: "kds-settings-body"
         spacing: 0
 
         // Title bar.
