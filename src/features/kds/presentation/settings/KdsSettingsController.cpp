@@ -227,6 +227,10 @@ void KdsSettingsController::releaseStationList()
 
 void KdsSettingsController::open()
 {
+    // A second opening would take the live changes made so far as the state
+    // to go back to.
+    if (m_open)
+        return;
     ++m_opening;
     bindLive();
     m_tab = QStringLiteral("orders");

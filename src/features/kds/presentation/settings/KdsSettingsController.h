@@ -116,7 +116,8 @@ public:
     const QStringList &editedGroups() const { return m_groups; }
     const QStringList &savedGroups() const { return m_saved; }
 
-    // A fresh state from the current values; the station list is fetched again.
+    // A fresh state from the current values; the station list is fetched
+    // again. Does nothing while the dialog is open.
     Q_INVOKABLE void open();
 
     Q_INVOKABLE void toggleServiceMode(const QString &name);

@@ -250,6 +250,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->isFullscreen(), liveFullscreen);
         QCOMPARE(storedFile().value("locale").toString(), liveLocale);
 
+        // Opening again while open keeps the state to go back to.
+        dialog->open();
         dialog->cancel();
         settle();
         QVERIFY(!dialog->isOpen());
