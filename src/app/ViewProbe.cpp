@@ -19,12 +19,37 @@ ViewProbe::ViewProbe(QQuickWindow *window, QObject *parent) : QObject(parent), m
     m_timer.start();
 }
 
-void ViewProbe::collect(QQuickItem *item, QStringList &lines) const
+namespace {
+
+// A Qt Quick Text that does not show all of its text.
+bool isCut(const QQuickItem *item)
+{
+    if (!item->inherits("QQuickText") || item->property("text").toString().isEmpty())
+        return false;
+    if (item->property("truncated").toBool())
+        return true;
+    // Without an elide a text that outgrows its box spills over its
+    // neighbours. Only wrapped texts are held to their height: a one-line
+    // text (an icon glyph among them) is drawn taller than its font size.
+    const qreal slack = 1.0;
+    if (item->width() <= 0 || item->height() <= 0)
+        return false;
+    const bool wraps = item->property("wrapMode").toInt() != 0;
+    return item->property("contentWidth").toReal() > item->width() + slack
+        || (wraps && item->property("contentHeight").toReal() > item->height() + slack);
+}
+
+} // namespace
+
+void ViewProbe::collect(QQuickItem *item, const QString &key, QStringList &lines, QStringList &cut) const
 {
     if (!item->isVisible() || item->opacity() <= 0)
         return;
     const QString name = item->objectName();
-    if (name.startsWith(QLatin1String("kds-")) || name.endsWith(QLatin1String("Screen"))) {
+    QString nearestKey = key;
+    if (name.startsWith(QLatin1String("kds-")) || name.startsWith(QLatin1String("kdsHome"))
+        || name.endsWith(QLatin1String("Screen"))) {
+        nearestKey = name;
         const QPointF topLeft = item->mapToGlobal(QPointF(0, 0));
         lines << QStringLiteral("%1 %2 %3 %4 %5")
                      .arg(name)
@@ -33,8 +58,11 @@ void ViewProbe::collect(QQuickItem *item, QStringList &lines) const
                      .arg(qRound(item->width() * item->scale()))
                      .arg(qRound(item->height() * item->scale()));
     }
+    if (!nearestKey.isEmpty() && isCut(item))
+        cut << nearestKey + QStringLiteral(" \u00AB") + item->property("text").toString().simplified()
+                + QStringLiteral("\u00BB");
     for (QQuickItem *child : item->childItems())
-        collect(child, lines);
+        collect(child, nearestKey, lines, cut);
 }
 
 void ViewProbe::sample()
@@ -42,8 +70,15 @@ void ViewProbe::sample()
     if (!m_window || !m_window->isExposed())
         return;
     QStringList lines;
-    collect(m_window->contentItem(), lines);
+    QStringList cut;
+    collect(m_window->contentItem(), QString(), lines, cut);
     const QString dump = lines.join(QStringLiteral(" | "));
+    const QString cutDump = cut.join(QStringLiteral(" | "));
+    // The cut texts first: a driver that sees the views settle has the texts of that layout.
+    if (cutDump != m_lastCut) {
+        m_lastCut = cutDump;
+        qCInfo(lcViewProbe).noquote() << "cut" << cut.size() << cutDump;
+    }
     if (dump == m_last)
         return;
     m_last = dump;

@@ -21,6 +21,7 @@ private Q_SLOTS:
     void memoryChangesBeforeTheDisk();
     void manyWritesEndWithTheLastValues();
     void removeSurvivesReopen();
+    void writeFromAFinishedWriteCompletes();
     void strayTempFileIsIgnored();
     void corruptFileIsMovedAside_data();
     void corruptFileIsMovedAside();
@@ -88,6 +89,23 @@ void TestPreferenceStore::manyWritesEndWithTheLastValues()
     for (const auto &w : writes)
         QVERIFY(w.isFinished());
     QCOMPARE(PreferenceStore::open(path)->getInt("n"), std::optional<int>(49));
+}
+
+void TestPreferenceStore::writeFromAFinishedWriteCompletes()
+{
+    // One awaited write after another, the second started from the first's
+    // completion as a chain of steps does it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.json");
+    auto store = PreferenceStore::open(path);
+    QObject context;
+    std::optional<QFuture<void>> chained;
+    store->setString("a", "1").then(&context, [&](QFuture<void>) { chained = store->setString("b", "2"); });
+    QVERIFY(QTest::qWaitFor([&] { return chained.has_value(); }));
+    const QFuture<void> second = *chained;
+    QVERIFY(waitFor(second));
+    QVERIFY(!second.isCanceled());
+    QCOMPARE(PreferenceStore::open(path)->getString("b"), std::optional<QString>("2"));
 }
 
 void TestPreferenceStore::removeSurvivesReopen()

@@ -224,16 +224,19 @@ void PreferenceStore::finishWrite(quint64 version, const QString &error)
     else
         qCWarning(lcStorage).noquote() << "preference write failed:" << error;
     // Several changes made while one write ran are saved together by the next.
+    QList<Waiter> settled;
     QList<Waiter> still;
-    for (Waiter &w : m_waiters) {
-        if (w.version > version)
-            still.append(w);
-        else if (error.isEmpty())
+    for (Waiter &w : m_waiters)
+        (w.version > version ? still : settled).append(w);
+    m_waiters = still;
+    if (m_version > version)
+        startWrite();
+    // A caller's next step may run inside complete() and write again: the
+    // waiting list is already settled, so that write keeps its waiter.
+    for (Waiter &w : settled) {
+        if (error.isEmpty())
             w.completer.complete();
         else
             w.completer.fail(StorageFailure(QStringLiteral("Settings could not be saved: ") + error));
     }
-    m_waiters = still;
-    if (m_version > version)
-        startWrite();
 }

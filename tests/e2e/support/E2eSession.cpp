@@ -196,8 +196,13 @@ void E2eSession::stopKds()
 void E2eSession::readKds()
 {
     static const QRegularExpression viewsLine(QStringLiteral("kds\\.e2e\\.probe: views (.*)$"));
+    static const QRegularExpression cutLine(QStringLiteral("kds\\.e2e\\.probe: cut \\d+ ?(.*)$"));
     while (m_kds && m_kds->canReadLine()) {
         const QString line = QString::fromUtf8(m_kds->readLine()).trimmed();
+        if (const auto cut = cutLine.match(line); cut.hasMatch()) {
+            m_cutTexts = cut.captured(1).split(QStringLiteral(" | "), Qt::SkipEmptyParts);
+            continue;
+        }
         const auto match = viewsLine.match(line);
         if (!match.hasMatch()) {
             m_kdsOutput << line;
@@ -211,6 +216,38 @@ void E2eSession::readKds()
                 m_views.insert(parts[0], QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt()));
         }
     }
+}
+
+void E2eSession::readSimulator()
+{
+    while (m_sim && m_sim->canReadLine())
+        m_simOutput << QString::fromUtf8(m_sim->readLine()).trimmed();
+}
+
+int E2eSession::simulatorLineCount()
+{
+    readSimulator();
+    return int(m_simOutput.size());
+}
+
+bool E2eSession::waitForSimulatorLine(const QString &pattern, int from, int timeoutMs)
+{
+    const QRegularExpression re(pattern);
+    return QTest::qWaitFor([&] {
+        readSimulator();
+        for (qsizetype i = std::max(0, from); i < m_simOutput.size(); ++i)
+            if (re.match(m_simOutput.at(i)).hasMatch())
+                return true;
+        return false;
+    }, timeoutMs);
+}
+
+QJsonObject E2eSession::preferences() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("config/tarlon-kds/preferences.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
 }
 
 bool E2eSession::waitForLine(const QString &pattern, int timeoutMs)

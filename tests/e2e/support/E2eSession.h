@@ -61,6 +61,16 @@ public:
     // Waits for the screen to stop changing a moment, then saves it.
     QString screenshot(const QString &name);
 
+    // Texts the view probe last reported as cut short, each "<nearest key> «text»".
+    QStringList cutTexts() const { return m_cutTexts; }
+
+    // The simulator's request log, one line per request ("GET /api/... → 200").
+    int simulatorLineCount();
+    // Polls until a line from index `from` on matches; false after timeoutMs.
+    bool waitForSimulatorLine(const QString &pattern, int from = 0, int timeoutMs = 15'000);
+    // The preference file of the display, as it is on disk now (empty when unreadable).
+    QJsonObject preferences() const;
+
     QString kdsOutput() const { return m_kdsOutput.join(QLatin1Char('\n')); }
     QString lastError() const { return m_error; }
 
@@ -68,6 +78,7 @@ private:
     bool run(const QString &program, const QStringList &args, int timeoutMs = 10'000);
     bool launchSimulator();
     void readKds();
+    void readSimulator();
     QProcessEnvironment displayEnvironment() const;
     void stop(std::unique_ptr<QProcess> &process);
 
@@ -81,6 +92,8 @@ private:
     QString m_simUrl;
     QNetworkAccessManager m_net;
     QStringList m_kdsOutput;
+    QStringList m_simOutput;
+    QStringList m_cutTexts;
     QHash<QString, QRect> m_views;
     QElapsedTimer m_sinceViewsChanged;
     QString m_error;

@@ -100,10 +100,28 @@ TestCase {
         compare(home.stack.depth, 1)
     }
 
-    function test_settings_row_does_nothing_yet() {
+    function test_settings_opens_from_the_row_and_from_the_board_data() {
+        return [ { tag: "home row" }, { tag: "board cell" } ]
+    }
+    function test_settings_opens_from_the_row_and_from_the_board(data) {
         const home = open()
-        mouseClick(findChild(home, "kdsHomeRowSettings"))
-        compare(home.stack.depth, 1)
+        let board = null
+        if (data.tag === "home row") {
+            mouseClick(findChild(home, "kdsHomeRowSettings"))
+        } else {
+            mouseClick(findChild(home, "kdsHomeOrdersFab"))
+            tryCompare(home.stack, "depth", 2)
+            tryVerify(() => !home.stack.busy)
+            board = home.stack.currentItem
+            mouseClick(findChild(board, "kds-nav-settings"))
+        }
+        tryVerify(() => home.settingsDialog.opened)
+        verify(home.settingsDialog.controller.isOpen)
+        compare(home.stack.depth, board ? 2 : 1)
+        if (board)
+            compare(board.board.section, "orders")
+        home.settingsDialog.controller.cancel()
+        tryVerify(() => !home.settingsDialog.opened)
         verify(fixture.signedIn())
     }
 }

@@ -148,7 +148,9 @@ TestCase {
 
     function test_settings_cell_keeps_the_section() {
         const screen = createTemporaryObject(screenComponent, testCase)
+        const asked = createTemporaryObject(spyComponent, testCase, { target: screen, signalName: "settingsRequested" })
         mouseClick(findChild(screen, "kds-nav-settings"))
+        compare(asked.count, 1)
         compare(screen.board.section, "orders")
         mouseClick(findChild(screen, "kds-nav-items"))
         compare(screen.board.section, "items")

@@ -85,12 +85,12 @@ Item {
 
         function test_twoOfThreeThenCooking() {
             openLine("threePieces")
-            compare(find(picker, "kds-qty-4").look, "inert")
-            compare(find(picker, "kds-qty-all").look, "selected")
+            compare(find(picker, "kds-qty-4").tileStyle, "inert")
+            compare(find(picker, "kds-qty-all").tileStyle, "selected")
             tap(find(picker, "kds-qty-4"))
             compare(picker.controller.units, -1)
             tap(find(picker, "kds-qty-2"))
-            compare(find(picker, "kds-qty-2").look, "selected")
+            compare(find(picker, "kds-qty-2").tileStyle, "selected")
             compare(find(picker, "kds-qty-value").text, "2")
             verify(picker.opened) // the pad never closes the picker
             tap(find(picker, "kds-rung-COOKING"))
@@ -107,7 +107,7 @@ Item {
             for (let i = 0; i < 12; ++i)
                 tap(up)
             compare(find(picker, "kds-qty-value").text, "12")
-            compare(up.look, "inert")
+            compare(up.tileStyle, "inert")
             tap(find(picker, "kds-rung-READY"))
             tryVerify(() => !picker.opened)
             compare(test.result.units, 12)

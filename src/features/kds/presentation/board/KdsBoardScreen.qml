@@ -10,6 +10,7 @@ Rectangle {
     id: screen
     objectName: "kds-board-screen"
     signal homeRequested()
+    signal settingsRequested()
 
     readonly property alias board: boardCtl
     readonly property alias statusPicker: statusPicker
@@ -45,8 +46,8 @@ Rectangle {
                 ticket.menuSelected(word)
         })
     }
-    // The settings dialog is not part of the board yet.
-    function openSettings() {}
+    // The settings dialog belongs to the page stack below, which opens it.
+    function openSettings() { settingsRequested() }
 
     ColumnLayout {
         anchors.fill: parent

@@ -1,40 +1,53 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Kds
 
-// The plain tile of the dialogs: square corners, a fill and an outline, and
-// press feedback when it has a tap action. Styles: "neutral", "selected",
-// "inert".
+// The plain tile of the dialogs: square corners, a fill and an outline, at
+// least minimumHeight high, the content inside `spacing`, and a short press
+// shade when it reacts. Styles:
+//   "neutral"  white, light grey outline, slate content
+//   "selected" pale green, green outline, dark green content
+//   "inert"    off-white, light grey outline, grey content; never reacts
+//   "mint"     a chosen settings tile: mint fill and outline, near-black content
+//   "plain"    an open settings tile: white, near-black content
+// Lengths are given unscaled. The tile takes its width from its user.
 Rectangle {
     id: tile
     property string tileStyle: "neutral"
-    property bool tappable: false
-    property real minimumHeight: 48
-    property real spacing: 8
+    property bool tappable: tileStyle !== "inert"
+    property real minimumHeight: 36
+    property real spacing: 0
     default property alias content: inner.data
     signal tapped()
 
     readonly property color foreground: tileStyle === "selected" ? "#166534"
-        : tileStyle === "inert" ? "#94A3B8" : "#334155"
+                                        : tileStyle === "inert" ? "#94A3B8"
+                                        : tileStyle === "neutral" ? "#334155" : "#0F172A"
+    readonly property real padding: KdsScale.current.s(spacing)
 
-    color: tileStyle === "selected" ? "#DCFCE7" : tileStyle === "inert" ? "#F8FAFC" : "#FFFFFF"
-    border.color: tileStyle === "selected" ? "#16A34A" : "#E2E8F0"
+    implicitHeight: Math.max(KdsScale.current.s(minimumHeight), inner.childrenRect.height + 2 * padding)
+    color: tileStyle === "selected" ? "#DCFCE7" : tileStyle === "inert" ? "#F8FAFC"
+         : tileStyle === "mint" ? "#A7F3D0" : "#FFFFFF"
     border.width: 1
-    implicitHeight: Math.max(KdsScale.current.s(minimumHeight), inner.childrenRect.height + 2 * KdsScale.current.s(spacing))
+    border.color: tileStyle === "selected" ? "#16A34A" : tileStyle === "mint" ? "#A7F3D0"
+                : tileStyle === "plain" ? "#FFFFFF" : "#CBD5E1"
 
     Item {
         id: inner
         anchors.fill: parent
-        anchors.margins: KdsScale.current.s(tile.spacing)
+        anchors.margins: tile.padding
     }
     Rectangle {
         anchors.fill: parent
-        color: "black"
-        opacity: area.pressed ? 0.08 : 0
+        color: "#0F172A"
+        opacity: press.pressed ? 0.12 : 0
     }
     MouseArea {
-        id: area
+        id: press
         anchors.fill: parent
-        enabled: tile.tappable
+        enabled: tile.tappable && tile.tileStyle !== "inert" && tile.enabled
         onClicked: tile.tapped()
+        // Quick taps in a row arrive as double clicks; each is still a tap.
+        onDoubleClicked: tile.tapped()
     }
 }

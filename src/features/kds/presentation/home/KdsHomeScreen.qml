@@ -11,6 +11,7 @@ Item {
 
     readonly property alias controller: controller
     readonly property alias stack: stack
+    readonly property alias settingsDialog: settingsDialog
 
     KdsHomeScreenController { id: controller }
 
@@ -23,7 +24,13 @@ Item {
         id: boardPage
         KdsBoardScreen {
             onHomeRequested: stack.pop()
+            onSettingsRequested: settingsDialog.showKdsSettingsModal()
         }
+    }
+
+    // One settings dialog for the dashboard and the board over it.
+    KdsSettingsDialog {
+        id: settingsDialog
     }
 
     StackView {
@@ -174,8 +181,7 @@ Item {
                             KdsDashboardRow {
                                 objectName: "kdsHomeRowSettings"
                                 label: L10n.current.tr("kds_nav_settings")
-                                // The settings dialog is not part of the board yet.
-                                onTapped: {}
+                                onTapped: settingsDialog.showKdsSettingsModal()
                             }
                             KdsDashboardRow {
                                 objectName: "kdsHomeRowLogout"

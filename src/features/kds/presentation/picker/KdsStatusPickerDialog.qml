@@ -246,10 +246,10 @@ Popup {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: dialog.s(8)
-                        KdsPickerTile {
+                        KdsTile {
                             objectName: "kds-qty-down"
                             Layout.preferredWidth: dialog.s(72)
-                            look: ctl.canStepDown ? "neutral" : "inert"
+                            tileStyle: ctl.canStepDown ? "neutral" : "inert"
                             onTapped: ctl.stepDown()
                             KdsIcon {
                                 anchors.centerIn: parent
@@ -266,10 +266,10 @@ Popup {
                             textStyle: KdsType.ticketNumber
                             tone: "white"
                         }
-                        KdsPickerTile {
+                        KdsTile {
                             objectName: "kds-qty-up"
                             Layout.preferredWidth: dialog.s(72)
-                            look: ctl.canStepUp ? "neutral" : "inert"
+                            tileStyle: ctl.canStepUp ? "neutral" : "inert"
                             onTapped: ctl.stepUp()
                             KdsIcon {
                                 anchors.centerIn: parent
@@ -289,7 +289,7 @@ Popup {
                             // A fixed count, so the cells stay the same items
                             // while their looks follow the units.
                             model: 10
-                            delegate: KdsPickerTile {
+                            delegate: KdsTile {
                                 id: cell
                                 required property int index
                                 readonly property var cellData: ctl.cells[index] ?? ({ key: "", value: index - 1,
@@ -297,7 +297,7 @@ Popup {
                                 objectName: cellData.key
                                 Layout.fillWidth: true
                                 Layout.preferredWidth: 1
-                                look: cellData.selected ? "selected" : cellData.enabled ? "neutral" : "inert"
+                                tileStyle: cellData.selected ? "selected" : cellData.enabled ? "neutral" : "inert"
                                 onTapped: ctl.pickCell(cellData.value)
                                 KdsText {
                                     anchors.centerIn: parent

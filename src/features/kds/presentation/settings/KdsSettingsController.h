@@ -1,0 +1,226 @@
+#pragma once
+
+#include "features/kds/presentation/card/KdsBoardViewController.h"
+
+#include "features/settings/KdsBoardSettings.h"
+#include "features/settings/MenuSettings.h"
+#include "features/settings/ThemeModeNotifier.h"
+
+#include <QFuture>
+#include <QMap>
+#include <QStringList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+class KdsGroupsHolder;
+class KdsWindowMode;
+class LocaleNotifier;
+template <typename T>
+class KdsDerived;
+
+// The settings dialog. Language, theme and full screen are live: they change
+// the application at once and Cancel puts them back. Everything else is edited
+// on copies (the draft board settings, the look, the station selection) that
+// only Apply stores. Each opening starts from the current values.
+class KdsSettingsController : public KdsBoardViewController {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool isOpen READ isOpen NOTIFY openChanged)
+    // "orders", "stations" or "appearance".
+    Q_PROPERTY(QString tab READ tab WRITE setTab NOTIFY tabChanged)
+    Q_PROPERTY(bool busy READ isBusy NOTIFY busyChanged)
+    Q_PROPERTY(bool canApply READ canApply NOTIFY canApplyChanged)
+    // The footer's red line: the Apply failure, else the no-station warning
+    // (on the tabs other than Stations & statuses), else empty.
+    Q_PROPERTY(QString footerMessage READ footerMessage NOTIFY messageChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY messageChanged)
+
+    // Order management: each tile {key, value, labelKey, icon, selected}.
+    Q_PROPERTY(QVariantList serviceModeTiles READ serviceModeTiles NOTIFY draftChanged)
+    Q_PROPERTY(QVariantList detailTiles READ detailTiles NOTIFY draftChanged)
+    Q_PROPERTY(QVariantList sortTiles READ sortTiles NOTIFY draftChanged)
+    Q_PROPERTY(bool serviceModesEmpty READ serviceModesEmpty NOTIFY draftChanged)
+
+    // Stations & statuses. Station tiles {key, value, label, color, count,
+    // selected}; color is empty for a station without a well-formed code,
+    // count is the open line count, or "—" for a station not applied yet.
+    // "loading", "data" or "error".
+    Q_PROPERTY(QString stationsStatus READ stationsStatus NOTIFY stationsChanged)
+    Q_PROPERTY(QVariantList stationTiles READ stationTiles NOTIFY stationsChanged)
+    Q_PROPERTY(bool allStationsSelected READ allStationsSelected NOTIFY stationsChanged)
+    Q_PROPERTY(bool showsDashHint READ showsDashHint NOTIFY stationsChanged)
+    Q_PROPERTY(bool noStation READ noStation NOTIFY stationsChanged)
+    // The edited station selection, in the order chosen.
+    Q_PROPERTY(QStringList editedGroups READ editedGroups NOTIFY stationsChanged)
+    // Status tiles {key, value, labelKey, color, count, selected}; recall
+    // tiles {key, value, labelKey, icon, selected}.
+    Q_PROPERTY(QVariantList visibleStatusTiles READ visibleStatusTiles NOTIFY statusesChanged)
+    Q_PROPERTY(QVariantList recallTiles READ recallTiles NOTIFY draftChanged)
+    Q_PROPERTY(bool visibleStatusesEmpty READ visibleStatusesEmpty NOTIFY draftChanged)
+    Q_PROPERTY(bool recallableEmpty READ recallableEmpty NOTIFY draftChanged)
+
+    // Appearance. The slider positions are the edited values held within the
+    // sliders' ranges.
+    Q_PROPERTY(double scaleValue READ scaleValue NOTIFY lookChanged)
+    Q_PROPERTY(double dishScaleValue READ dishScaleValue NOTIFY lookChanged)
+    Q_PROPERTY(QString scaleLabel READ scaleLabel NOTIFY lookChanged)
+    Q_PROPERTY(QString dishScaleLabel READ dishScaleLabel NOTIFY lookChanged)
+    Q_PROPERTY(bool fullscreen READ isFullscreen NOTIFY liveChanged)
+    Q_PROPERTY(QString language READ language NOTIFY liveChanged)
+    // 0 system, 1 light, 2 dark.
+    Q_PROPERTY(int themeMode READ themeMode NOTIFY liveChanged)
+public:
+    static constexpr double kScaleMin = 0.8;
+    static constexpr double kScaleMax = 2.2;
+
+    explicit KdsSettingsController(QObject *parent = nullptr);
+    ~KdsSettingsController() override;
+
+    bool isOpen() const { return m_open; }
+    QString tab() const { return m_tab; }
+    void setTab(const QString &tab);
+    bool isBusy() const { return m_busy; }
+    bool canApply() const { return m_open && !m_busy && !m_groups.isEmpty(); }
+    QString errorText() const;
+    QString footerMessage() const;
+
+    QVariantList serviceModeTiles() const;
+    QVariantList detailTiles() const;
+    QVariantList sortTiles() const;
+    bool serviceModesEmpty() const { return m_draft.serviceModes.isEmpty(); }
+
+    QString stationsStatus() const;
+    QVariantList stationTiles() const;
+    bool allStationsSelected() const;
+    bool showsDashHint() const;
+    bool noStation() const { return m_groups.isEmpty(); }
+    QVariantList visibleStatusTiles() const;
+    QVariantList recallTiles() const;
+    bool visibleStatusesEmpty() const { return m_draft.visibleStatuses.isEmpty(); }
+    bool recallableEmpty() const { return m_draft.recallableStatuses.isEmpty(); }
+
+    double scaleValue() const;
+    double dishScaleValue() const;
+    QString scaleLabel() const;
+    QString dishScaleLabel() const;
+    bool isFullscreen() const;
+    QString language() const;
+    int themeMode() const;
+
+    // The edited copies, for tests.
+    const KdsBoardSettings &draft() const { return m_draft; }
+    const MenuSettings &look() const { return m_look; }
+    const QStringList &editedGroups() const { return m_groups; }
+    const QStringList &savedGroups() const { return m_saved; }
+
+    // A fresh state from the current values; the station list is fetched
+    // again. Does nothing while the dialog is open.
+    Q_INVOKABLE void open();
+
+    Q_INVOKABLE void toggleServiceMode(const QString &name);
+    // showPlace, showLabel, showGuestCount, showWaiter, showCustomer or showNote.
+    Q_INVOKABLE void toggleDetail(const QString &flag);
+    Q_INVOKABLE void setItemSort(const QString &name);
+    Q_INVOKABLE void toggleVisibleStatus(const QString &wire);
+    Q_INVOKABLE void toggleRecallable(const QString &wire);
+    Q_INVOKABLE void toggleStation(const QString &id);
+    // ALL: empties a complete selection, else selects every listed station.
+    Q_INVOKABLE void tapAllStations();
+    Q_INVOKABLE void setScale(double scale);
+    Q_INVOKABLE void setDishScale(double dishScale);
+
+    // Live: take effect and are stored by their holders at once.
+    Q_INVOKABLE void setLanguage(const QString &code);
+    Q_INVOKABLE void setThemeMode(int mode);
+    Q_INVOKABLE void setFullscreen(bool enabled);
+
+    // Default: live settings to uz, light and windowed at once; the draft and
+    // the look to their defaults. The station selection stays.
+    Q_INVOKABLE void restoreDefaults();
+    // Cancel, the cross, Escape, a tap outside, a window close request: puts
+    // the live settings back and closes. Ignored while Apply runs.
+    Q_INVOKABLE void cancel();
+    // Stores what changed, then closes; on a failure puts back what this
+    // Apply already stored and stays open with the message.
+    Q_INVOKABLE void apply();
+
+    // Removes the value when present, else appends it: re-adding moves it to the end.
+    template <typename T>
+    static OrderedSet<T> toggled(const OrderedSet<T> &set, const T &value);
+    static QStringList toggled(const QStringList &list, const QString &value);
+    // Same members, in any order.
+    static bool sameMembers(const QStringList &a, const QStringList &b);
+
+Q_SIGNALS:
+    void openChanged();
+    void tabChanged();
+    void busyChanged();
+    void canApplyChanged();
+    void messageChanged();
+    void draftChanged();
+    void stationsChanged();
+    void statusesChanged();
+    void lookChanged();
+    void liveChanged();
+    // The dialog closed, by Cancel or after a successful Apply.
+    void closed();
+
+protected:
+    void onTextsChanged() override;
+
+private:
+    struct ApplyRun;
+
+    void setBusy(bool busy);
+    void setError(bool failed);
+    void setDraft(const KdsBoardSettings &draft);
+    void setGroups(const QStringList &groups);
+    void close();
+    void bindLive();
+    void bindCounts();
+    void releaseStationList();
+    void finishApply(const std::shared_ptr<ApplyRun> &run, std::exception_ptr error);
+    QFuture<void> putBack(const ApplyRun &run);
+
+    template <typename T>
+    std::shared_ptr<T> holder(const Provider<T> &provider) const;
+
+    bool m_open = false;
+    // Tells a late Apply answer from the current opening's.
+    quint64 m_opening = 0;
+    QString m_tab = QStringLiteral("orders");
+    bool m_busy = false;
+    bool m_failed = false;
+
+    KdsBoardSettings m_draft;
+    MenuSettings m_look;
+    QStringList m_saved;
+    QStringList m_groups;
+    KdsBoardSettings m_entryBoard;
+    QString m_entryLocale;
+    ThemeMode m_entryTheme = ThemeMode::light;
+    bool m_entryFullscreen = false;
+    bool m_fullscreenRequested = false;
+
+    std::shared_ptr<KdsGroupsHolder> m_stations;
+    std::shared_ptr<KdsDerived<QMap<QString, int>>> m_byGroup;
+    std::shared_ptr<KdsDerived<QMap<KitchenItemStatus, int>>> m_byStatus;
+    std::shared_ptr<LocaleNotifier> m_locale;
+    std::shared_ptr<ThemeModeNotifier> m_theme;
+    std::shared_ptr<KdsWindowMode> m_window;
+};
+
+template <typename T>
+OrderedSet<T> KdsSettingsController::toggled(const OrderedSet<T> &set, const T &value)
+{
+    OrderedSet<T> next;
+    for (const T &member : set)
+        if (!(member == value))
+            next.insert(member);
+    if (!set.contains(value))
+        next.insert(value);
+    return next;
+}
