@@ -114,10 +114,15 @@ KdsApiFailure KdsApiFailure::fromApiError(const ApiError &error)
 
 QFuture<KdsFeedDto> KdsRepository::listActiveOrders(const QStringList &groupIds)
 {
+    return listActiveOrders(groupIds, ApiAbort());
+}
+
+QFuture<KdsFeedDto> KdsRepository::listActiveOrders(const QStringList &groupIds, const ApiAbort &abort)
+{
     QueryParameters query;
     if (!groupIds.isEmpty())
         query.append({QStringLiteral("groupId"), groupIdValue(groupIds)});
-    return exchange<KdsFeedDto>(m_client.get(kBase + QStringLiteral("/orders"), query), kOrdersFailed,
+    return exchange<KdsFeedDto>(m_client.get(kBase + QStringLiteral("/orders"), query, abort), kOrdersFailed,
                                 ClientErrors::Translate, readRecord<KdsFeedDto>(m_clock));
 }
 

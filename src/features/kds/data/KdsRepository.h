@@ -14,6 +14,7 @@
 
 #include <optional>
 
+class ApiAbort;
 class ApiClient;
 class Scheduler;
 
@@ -24,7 +25,9 @@ class KdsRepository {
 public:
     KdsRepository(ApiClient &client, Scheduler &clock) : m_client(client), m_clock(clock) {}
 
+    // abort gives the request up when its answer is no longer wanted.
     QFuture<KdsFeedDto> listActiveOrders(const QStringList &groupIds);
+    QFuture<KdsFeedDto> listActiveOrders(const QStringList &groupIds, const ApiAbort &abort);
     QFuture<QList<QJsonObject>> listGroups();
     QFuture<KdsItemStatusResultDto> updateItemStatus(const QString &orderId, const QString &itemId,
                                                      KitchenItemStatus status, std::optional<int> quantity,
