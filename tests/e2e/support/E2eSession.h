@@ -26,7 +26,7 @@ public:
 
     bool startDisplay(QSize size = {1440, 900});
     // The simulator on a free port of 127.0.0.1, without DNS-SD and without
-    // generated orders unless asked.
+    // generated orders unless asked; over https with "--tls-cert".
     bool startSimulator(const QStringList &extraArgs = {});
     QString simulatorUrl() const { return m_simUrl; }
     // Kills the simulator process outright, as a crash or a pulled cable would.
@@ -38,10 +38,14 @@ public:
     QJsonValue simulatorAdmin(const QString &method, const QString &path, const QJsonObject &body = {});
     // Preferences written before the display starts (the empty store when none).
     void setPreferences(const QJsonObject &values);
+    // The display's preference file as it is now (empty when there is none).
+    QJsonObject preferences() const;
+    // A display started again sees nothing of the one before: lines and views
+    // are waited for afresh (kdsOutput keeps every run's lines).
     bool startKds();
     void stopKds();
 
-    // Polls kds's output until a line matches; false after timeoutMs.
+    // Polls kds's output (of this run) until a line matches; false after timeoutMs.
     bool waitForLine(const QString &pattern, int timeoutMs = 15'000);
     // Polls until the view key is visible on screen.
     bool waitForView(const QString &key, int timeoutMs = 15'000);
@@ -77,6 +81,7 @@ private:
     QString m_simUrl;
     QNetworkAccessManager m_net;
     QStringList m_kdsOutput;
+    qsizetype m_runStart = 0; // the first line of the current kds run
     QHash<QString, QRect> m_views;
     QElapsedTimer m_sinceViewsChanged;
     QString m_error;
