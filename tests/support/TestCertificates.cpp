@@ -59,6 +59,16 @@ bool TestCertificates::makeServer(const QString &name, const QStringList &hosts,
                     "-CAcreateserial", "-out", certificateFile(name), "-days", "2", "-extfile", extensions});
 }
 
+bool TestCertificates::makeVenue()
+{
+    const QStringList local{QStringLiteral("127.0.0.1")};
+    return makeAuthority(QStringLiteral("venue")) && makeAuthority(QStringLiteral("stranger"))
+        && makeServer(QStringLiteral("venue-server"), local, QStringLiteral("venue"))
+        && makeServer(QStringLiteral("stranger-server"), local, QStringLiteral("stranger"))
+        && makeServer(QStringLiteral("self-signed"), local)
+        && makeServer(QStringLiteral("elsewhere"), {QStringLiteral("pos.example")}, QStringLiteral("venue"));
+}
+
 QSslCertificate TestCertificates::certificate(const QString &name) const
 {
     const QList<QSslCertificate> found = QSslCertificate::fromPath(certificateFile(name));

@@ -20,6 +20,11 @@ public:
     // A server certificate for hosts (IP addresses or DNS names), signed by
     // the authority, or by itself when authority is empty.
     bool makeServer(const QString &name, const QStringList &hosts, const QString &authority = {});
+    // A venue's authority "venue" and its server "venue-server" on 127.0.0.1,
+    // and three servers a client must refuse however "venue" is trusted:
+    // "self-signed", "stranger-server" (another authority) and "elsewhere"
+    // (the venue's, for another host).
+    bool makeVenue();
 
     QString certificateFile(const QString &name) const { return m_folder + QLatin1Char('/') + name + ".crt"; }
     QString keyFile(const QString &name) const { return m_folder + QLatin1Char('/') + name + ".key"; }

@@ -71,17 +71,14 @@ private Q_SLOTS:
 
         QTemporaryDir certificateDir;
         TestCertificates certificates(certificateDir.path());
-        QVERIFY2(certificates.makeAuthority(QStringLiteral("venue"))
-                     && certificates.makeServer(QStringLiteral("pos"), {QStringLiteral("127.0.0.1")},
-                                                QStringLiteral("venue")),
-                 qPrintable(certificates.error()));
+        QVERIFY2(certificates.makeVenue(), qPrintable(certificates.error()));
         // This process's own admin requests trust it from the start.
         const TrustedAuthority forAdminRequests(certificates.certificate(QStringLiteral("venue")));
 
         E2eSession session;
         QVERIFY2(session.startDisplay({1280, 800}), qPrintable(session.lastError()));
-        QVERIFY2(session.startSimulator({QStringLiteral("--tls-cert"), certificates.certificateFile(QStringLiteral("pos")),
-                                         QStringLiteral("--tls-key"), certificates.keyFile(QStringLiteral("pos"))}),
+        QVERIFY2(session.startSimulator({QStringLiteral("--tls-cert"), certificates.certificateFile(QStringLiteral("venue-server")),
+                                         QStringLiteral("--tls-key"), certificates.keyFile(QStringLiteral("venue-server"))}),
                  qPrintable(session.lastError()));
         const QString server = session.simulatorUrl();
         QVERIFY(server.startsWith(QLatin1String("https://")));

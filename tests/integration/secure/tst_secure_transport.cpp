@@ -54,14 +54,7 @@ void TestSecureTransport::initTestCase()
     if (const QString missing = TestCertificates::missingTool(); !missing.isEmpty())
         QSKIP(qPrintable(QStringLiteral("needs ") + missing));
     m_certificates = std::make_unique<TestCertificates>(m_certificateDir.path());
-    const QStringList local{QStringLiteral("127.0.0.1")};
-    const bool made = m_certificates->makeAuthority(QStringLiteral("venue"))
-        && m_certificates->makeAuthority(QStringLiteral("stranger"))
-        && m_certificates->makeServer(QStringLiteral("venue-server"), local, QStringLiteral("venue"))
-        && m_certificates->makeServer(QStringLiteral("stranger-server"), local, QStringLiteral("stranger"))
-        && m_certificates->makeServer(QStringLiteral("self-signed"), local)
-        && m_certificates->makeServer(QStringLiteral("elsewhere"), {QStringLiteral("pos.example")}, QStringLiteral("venue"));
-    QVERIFY2(made, qPrintable(m_certificates->error()));
+    QVERIFY2(m_certificates->makeVenue(), qPrintable(m_certificates->error()));
 }
 
 void TestSecureTransport::init()

@@ -95,14 +95,7 @@ private Q_SLOTS:
         if (!TestCertificates::missingTool().isEmpty())
             return;
         certificates = std::make_unique<TestCertificates>(certificateDir.path());
-        const bool made = certificates->makeAuthority(QStringLiteral("venue"))
-            && certificates->makeAuthority(QStringLiteral("stranger"))
-            && certificates->makeServer(QStringLiteral("venue-server"), {QStringLiteral("127.0.0.1")}, QStringLiteral("venue"))
-            && certificates->makeServer(QStringLiteral("stranger-server"), {QStringLiteral("127.0.0.1")},
-                                        QStringLiteral("stranger"))
-            && certificates->makeServer(QStringLiteral("self-signed"), {QStringLiteral("127.0.0.1")})
-            && certificates->makeServer(QStringLiteral("elsewhere"), {QStringLiteral("pos.example")}, QStringLiteral("venue"));
-        QVERIFY2(made, qPrintable(certificates->error()));
+        QVERIFY2(certificates->makeVenue(), qPrintable(certificates->error()));
     }
 
     void init()
