@@ -112,11 +112,6 @@ KdsApiFailure KdsApiFailure::fromApiError(const ApiError &error)
                          KdsJson::serverCode(body, true));
 }
 
-QFuture<KdsFeedDto> KdsRepository::listActiveOrders(const QStringList &groupIds)
-{
-    return listActiveOrders(groupIds, ApiAbort());
-}
-
 QFuture<KdsFeedDto> KdsRepository::listActiveOrders(const QStringList &groupIds, const ApiAbort &abort)
 {
     QueryParameters query;
