@@ -33,7 +33,7 @@ class NoBackend final : public KdsBoardBackend {
     template <typename T>
     static QFuture<T> none() { return Completer<T>().future(); }
 public:
-    QFuture<KdsFeedDto> listActiveOrders(const QStringList &) override { return none<KdsFeedDto>(); }
+    QFuture<KdsFeedDto> listActiveOrders(const QStringList &, const ApiAbort &) override { return none<KdsFeedDto>(); }
     QFuture<KdsItemStatusResultDto> updateItemStatus(const QString &, const QString &, KitchenItemStatus,
                                                      std::optional<int>, const std::optional<QString> &) override
     {

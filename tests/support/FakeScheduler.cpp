@@ -68,6 +68,16 @@ int FakeScheduler::activeTimerCount() const
     return int(std::count_if(m_entries.cbegin(), m_entries.cend(), [](const auto &e) { return e->active; }));
 }
 
+QList<qint64> FakeScheduler::pendingDelays() const
+{
+    QList<qint64> delays;
+    for (const auto &e : m_entries)
+        if (e->active)
+            delays.append(e->dueMs - m_nowMs);
+    std::sort(delays.begin(), delays.end());
+    return delays;
+}
+
 void FakeScheduler::advance(qint64 ms)
 {
     const qint64 target = m_nowMs + std::max<qint64>(0, ms);

@@ -26,6 +26,8 @@ public:
     // The values nextRandom() returns, in turn; 0.5 (no jitter) when empty.
     void setRandomValues(QList<double> values) { m_random = std::move(values); }
     int activeTimerCount() const;
+    // How long until each active timer is due, soonest first.
+    QList<qint64> pendingDelays() const;
 
     struct Entry;
 

@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 
 #include <csignal>
 #include <cstdio>
@@ -33,8 +34,19 @@ int main(int argc, char *argv[])
     const QCommandLineOption branchOption(QStringLiteral("branch-id"), QStringLiteral("Branch id advertised by DNS-SD."),
                                           QStringLiteral("ID"), QStringLiteral("branch-1"));
     const QCommandLineOption noAdvertiseOption(QStringLiteral("no-advertise"), QStringLiteral("Do not advertise by DNS-SD."));
+    const QCommandLineOption adminTokenOption(
+        QStringLiteral("admin-token-file"),
+        QStringLiteral("File whose first line is the token /sim/ requests must carry (Authorization: Bearer). "
+                       "Without it, /sim/ requests are refused unless --bind is a loopback address."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption tlsCertOption(QStringLiteral("tls-cert"),
+                                           QStringLiteral("PEM certificate: serve https and wss (with --tls-key)."),
+                                           QStringLiteral("FILE"));
+    const QCommandLineOption tlsKeyOption(QStringLiteral("tls-key"),
+                                          QStringLiteral("PEM private key of --tls-cert (unencrypted)."),
+                                          QStringLiteral("FILE"));
     parser.addOptions({portOption, bindOption, seedOption, rushOption, noGeneratorOption, fixtureOption, branchOption,
-                       noAdvertiseOption});
+                       noAdvertiseOption, adminTokenOption, tlsCertOption, tlsKeyOption});
     parser.process(app);
 
     auto fail = [](const QString &message) {
@@ -61,6 +73,22 @@ int main(int argc, char *argv[])
     options.fixturePath = parser.value(fixtureOption);
     options.branchId = parser.value(branchOption);
     options.advertise = !parser.isSet(noAdvertiseOption);
+    if (parser.isSet(adminTokenOption)) {
+        // From a file, so the token shows neither in the process list nor in a shell history.
+        QFile file(parser.value(adminTokenOption));
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("--admin-token-file: cannot read %1: %2").arg(file.fileName(), file.errorString()));
+        options.adminToken = QString::fromUtf8(file.readLine()).trimmed();
+        if (options.adminToken.isEmpty())
+            return fail(QStringLiteral("--admin-token-file: the first line of %1 is empty").arg(file.fileName()));
+    }
+    if (parser.isSet(tlsCertOption) != parser.isSet(tlsKeyOption))
+        return fail(QStringLiteral("--tls-cert and --tls-key go together"));
+    if (parser.isSet(tlsCertOption)) {
+        QString tlsError;
+        if (!options.loadTls(parser.value(tlsCertOption), parser.value(tlsKeyOption), &tlsError))
+            return fail(tlsError);
+    }
 
     PosSimulator simulator(options);
     QString error;

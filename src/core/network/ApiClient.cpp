@@ -13,6 +13,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslError>
 #include <QUrl>
 #include <QUuid>
 
@@ -38,6 +39,14 @@ QString apiErrorKindName(ApiErrorKind kind)
     case ApiErrorKind::Other: return QStringLiteral("other");
     }
     return QStringLiteral("other");
+}
+
+QString untrustedCertificateMessage(const QStringList &errors)
+{
+    // Worded as Qt words a failed handshake, so the board shows it as the
+    // offline sentence like any other.
+    return QStringLiteral("SSL handshake failed: the server's certificate is not trusted (")
+        + errors.join(QStringLiteral("; ")) + QLatin1Char(')');
 }
 
 namespace {
@@ -145,6 +154,9 @@ struct Exchange {
     std::unique_ptr<TimerHandle> timer;
     std::optional<ApiErrorKind> timedOut;
     QString timeoutMessage;
+    bool abortedByCaller = false;
+    bool finished = false; // late progress signals change nothing then
+    QStringList certificateErrors;
 };
 
 } // namespace
@@ -172,19 +184,20 @@ QByteArray ApiClient::joinUrl(const QString &baseUrl, const QString &path, const
     return url;
 }
 
-QFuture<ApiResponse> ApiClient::get(const QString &path, const QueryParameters &query)
+QFuture<ApiResponse> ApiClient::get(const QString &path, const QueryParameters &query, const ApiAbort &abort)
 {
-    return send(QByteArrayLiteral("GET"), path, query, std::nullopt, false);
+    return send(QByteArrayLiteral("GET"), path, query, std::nullopt, false, abort);
 }
 
 QFuture<ApiResponse> ApiClient::mutate(const QByteArray &method, const QString &path,
-                                       const std::optional<QJsonValue> &data, const QueryParameters &query)
+                                       const std::optional<QJsonValue> &data, const QueryParameters &query,
+                                       const ApiAbort &abort)
 {
-    return send(method, path, query, data, true);
+    return send(method, path, query, data, true, abort);
 }
 
 QFuture<ApiResponse> ApiClient::send(const QByteArray &method, const QString &path, const QueryParameters &query,
-                                     const std::optional<QJsonValue> &data, bool idempotent)
+                                     const std::optional<QJsonValue> &data, bool idempotent, const ApiAbort &abort)
 {
     auto exchange = std::make_shared<Exchange>();
     exchange->method = method;
@@ -192,8 +205,13 @@ QFuture<ApiResponse> ApiClient::send(const QByteArray &method, const QString &pa
     const QFuture<ApiResponse> future = exchange->completer.future();
 
     auto fail = [exchange](ApiErrorKind kind, const QString &message, std::optional<ApiResponse> response = {}) {
-        qCWarning(lcApi).noquote() << QStringLiteral("✗ ") + QString::fromLatin1(exchange->method) + QLatin1Char(' ')
-                + exchange->path + QStringLiteral(": ") + message;
+        const QString line = QStringLiteral("✗ ") + QString::fromLatin1(exchange->method) + QLatin1Char(' ')
+            + exchange->path + QStringLiteral(": ") + message;
+        // Giving up an answer nobody wants any more is routine, not a fault.
+        if (exchange->abortedByCaller)
+            qCDebug(lcApi).noquote() << line;
+        else
+            qCWarning(lcApi).noquote() << line;
         exchange->completer.fail(ApiError(kind, message, exchange->method, exchange->path, std::move(response)));
     };
 
@@ -225,17 +243,31 @@ QFuture<ApiResponse> ApiClient::send(const QByteArray &method, const QString &pa
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
         body = data->isArray() ? QJsonDocument(data->toArray()).toJson(QJsonDocument::Compact)
                                : QJsonDocument(data->toObject()).toJson(QJsonDocument::Compact);
+    } else if (method != "GET") {
+        // Said outright: Qt sends an empty body through an upload device that
+        // never reports the request as sent.
+        request.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+    }
+
+    if (abort.isAborted()) {
+        exchange->abortedByCaller = true;
+        fail(ApiErrorKind::Cancelled, QStringLiteral("given up before it was sent"));
+        return future;
     }
 
     qCDebug(lcApi).noquote() << QStringLiteral("→ ") + QString::fromLatin1(method) + QLatin1Char(' ') + path;
 
     QNetworkReply *reply = method == "GET" ? m_network->get(request)
-                                            : m_network->sendCustomRequest(request, method, body);
+        : data                             ? m_network->sendCustomRequest(request, method, body)
+                                           : m_network->sendCustomRequest(request, method);
     exchange->reply = reply;
 
-    // Timeouts by phase: connecting until the first byte goes out, sending
-    // until the request is complete, then waiting for the answer.
+    // Connecting until the first bytes of the request are out, sending until
+    // all of it is, then waiting for the answer; an answer that starts early
+    // (a refusal before the body is read) is waited for as an answer.
     auto startPhase = [this, exchange](Phase phase) {
+        if (exchange->finished)
+            return;
         exchange->phase = phase;
         const auto [kind, limit, what] = phaseLimit(phase, m_timeouts);
         exchange->timer = m_scheduler.startOneShot(limit, [exchange, kind, limit, what] {
@@ -246,21 +278,38 @@ QFuture<ApiResponse> ApiClient::send(const QByteArray &method, const QString &pa
             exchange->reply->abort();
         });
     };
+    auto receiving = [exchange, startPhase] {
+        if (exchange->phase != Phase::Receiving)
+            startPhase(Phase::Receiving);
+    };
     startPhase(Phase::Connecting);
     connect(reply, &QNetworkReply::uploadProgress, reply, [exchange, startPhase](qint64 sent, qint64) {
         if (sent > 0 && exchange->phase == Phase::Connecting)
             startPhase(Phase::Sending);
     });
-    connect(reply, &QNetworkReply::requestSent, reply, [exchange, startPhase] {
-        if (exchange->phase != Phase::Receiving)
-            startPhase(Phase::Receiving);
+    connect(reply, &QNetworkReply::requestSent, reply, receiving);
+    connect(reply, &QNetworkReply::metaDataChanged, reply, receiving);
+    connect(reply, &QNetworkReply::sslErrors, reply, [exchange](const QList<QSslError> &errors) {
+        for (const QSslError &error : errors)
+            exchange->certificateErrors.append(error.errorString());
+    });
+    abort.onAbort([exchange] {
+        if (!exchange->reply || exchange->reply->isFinished())
+            return;
+        exchange->abortedByCaller = true;
+        exchange->reply->abort();
     });
     connect(reply, &QNetworkReply::finished, this, [reply, exchange, fail] {
+        exchange->finished = true;
         reply->deleteLater();
         exchange->timer.reset();
         const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (exchange->timedOut) {
             fail(*exchange->timedOut, exchange->timeoutMessage);
+            return;
+        }
+        if (exchange->abortedByCaller) {
+            fail(ApiErrorKind::Cancelled, QStringLiteral("given up by the caller"));
             return;
         }
         if (statusAttr.isValid()) {
@@ -280,6 +329,10 @@ QFuture<ApiResponse> ApiClient::send(const QByteArray &method, const QString &pa
                 fail(ApiErrorKind::BadResponse,
                      QStringLiteral("the server answered with status ") + QString::number(status), std::move(response));
             });
+            return;
+        }
+        if (reply->error() == QNetworkReply::SslHandshakeFailedError && !exchange->certificateErrors.isEmpty()) {
+            fail(ApiErrorKind::BadCertificate, untrustedCertificateMessage(exchange->certificateErrors));
             return;
         }
         fail(kindOf(reply->error()), reply->errorString());

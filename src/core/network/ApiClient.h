@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Futures.h"
+#include "core/network/ApiAbort.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -43,6 +44,9 @@ enum class ApiErrorKind {
 
 QString apiErrorKindName(ApiErrorKind kind);
 
+// Why a TLS handshake was refused, from the certificate errors Qt reported.
+QString untrustedCertificateMessage(const QStringList &errors);
+
 // An exchange that could not complete, or a status of 500 or more.
 class ApiError : public KdsException {
 public:
@@ -66,6 +70,9 @@ private:
     std::optional<ApiResponse> m_response;
 };
 
+// Limits by what happened on the socket: until the first bytes of the request
+// are out (a free connection, the TCP and TLS handshakes), until the whole
+// request is out, and from then until the whole answer is in.
 struct ApiTimeouts {
     std::chrono::milliseconds connect{10'000};
     std::chrono::milliseconds send{15'000};
@@ -84,10 +91,10 @@ public:
               QString appVersion = kAppVersion, QObject *parent = nullptr);
     ~ApiClient() override;
 
-    QFuture<ApiResponse> get(const QString &path, const QueryParameters &query = {});
+    QFuture<ApiResponse> get(const QString &path, const QueryParameters &query = {}, const ApiAbort &abort = {});
     QFuture<ApiResponse> mutate(const QByteArray &method, const QString &path,
                                 const std::optional<QJsonValue> &data = std::nullopt,
-                                const QueryParameters &query = {});
+                                const QueryParameters &query = {}, const ApiAbort &abort = {});
 
     QString baseUrl() const { return m_baseUrl; }
     // Base URL and path joined without a doubled slash, query encoded after "?".
@@ -95,7 +102,7 @@ public:
 
 private:
     QFuture<ApiResponse> send(const QByteArray &method, const QString &path, const QueryParameters &query,
-                              const std::optional<QJsonValue> &data, bool idempotent);
+                              const std::optional<QJsonValue> &data, bool idempotent, const ApiAbort &abort);
 
     const ConnectionConfig &m_config;
     Scheduler &m_scheduler;

@@ -2,11 +2,13 @@
 
 #include "core/async/Scheduler.h"
 #include "core/logging/Log.h"
+#include "core/network/ApiClient.h"
 #include "core/providers/CoreProviders.h"
 #include "core/storage/ConnectionConfig.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSslError>
 #include <QUrlQuery>
 #include <QWebSocket>
 
@@ -100,11 +102,20 @@ void WsClient::attemptConnect()
         if (socket == m_socket)
             onEstablished();
     });
-    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, socket] {
+    // Qt refuses an untrusted certificate itself; nothing here ignores that.
+    auto certificateErrors = std::make_shared<QStringList>();
+    QObject::connect(socket, &QWebSocket::sslErrors, this, [certificateErrors](const QList<QSslError> &errors) {
+        for (const QSslError &error : errors)
+            certificateErrors->append(error.errorString());
+    });
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                     [this, socket, certificateErrors](QAbstractSocket::SocketError error) {
         if (socket != m_socket)
             return;
         if (!m_established) {
-            qCWarning(lcWs).noquote() << QStringLiteral("WS connect failed: ") + socket->errorString();
+            const bool refused = error == QAbstractSocket::SslHandshakeFailedError && !certificateErrors->isEmpty();
+            qCWarning(lcWs).noquote() << QStringLiteral("WS connect failed: ")
+                    + (refused ? untrustedCertificateMessage(*certificateErrors) : socket->errorString());
             onDisconnect(QStringLiteral("connect_failed"));
         } else {
             onDisconnect(QStringLiteral("error: ") + socket->errorString());

@@ -5,6 +5,9 @@
 
 Q_DECLARE_METATYPE(TrArgs)
 
+// The keys of the text table itself.
+constexpr qsizetype kTableKeys = 238;
+
 class TestL10nTexts : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -32,7 +35,7 @@ void TestL10nTexts::everyLanguageHoldsTheSameKeys()
         return QSet<QString>(keys.cbegin(), keys.cend());
     };
     const QSet<QString> uz = keysOf("uz");
-    QCOMPARE(uz.size(), 238);
+    QVERIFY(uz.size() >= kTableKeys);
     QCOMPARE(keysOf("en"), uz);
     QCOMPARE(keysOf("ru"), uz);
     QVERIFY(AppLocalizations::table("de").isEmpty());
@@ -40,12 +43,13 @@ void TestL10nTexts::everyLanguageHoldsTheSameKeys()
 
 void TestL10nTexts::keysKeepTheTableOrder()
 {
+    // The table's own keys first, in its order; texts added since follow.
     const QStringList keys = AppLocalizations::keys();
-    QCOMPARE(keys.size(), 238);
+    QVERIFY(keys.size() >= kTableKeys);
     QCOMPARE(keys.first(), "app_title");
     QCOMPARE(keys.at(1), "kds_tech_card_empty");
     QCOMPARE(keys.indexOf("entry_header_title"), 16);
-    QCOMPARE(keys.last(), "entry_logout_msg");
+    QCOMPARE(keys.at(kTableKeys - 1), "entry_logout_msg");
 }
 
 void TestL10nTexts::placeholdersAgreeAndNoTextIsEmpty_data()

@@ -1,7 +1,7 @@
 // The kitchen board with the real binary in a real window against the
 // simulator: a signed-in display opens the board from the home dashboard,
-// new orders appear within a second of their creation, a footer action
-// reaches the server and the board follows, and a killed simulator turns the
+// new orders appear within a second of their creation, an acknowledged stop
+// reaches the server and the ticket leaves for good, and a killed simulator turns the
 // board stale after 20 s and fresh again once it is restarted.
 // Screenshots of the home screen and of a busy board, light and dark.
 #include "E2eSession.h"
@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -99,12 +101,11 @@ private Q_SLOTS:
         QVERIFY(!session.screenshot(QStringLiteral("board-busy-") + theme).isEmpty());
 
         // A stopped ticket offers ACKNOWLEDGE at its foot (the only footer
-        // button on this board); tapping it reaches the server, which clears
-        // the stop, and the board follows: the ticket leaves at once and,
-        // as the simulator keeps a stopped order that was not cancelled, comes
-        // back on the next refresh without its stop. Either way the button
-        // is gone, which the probe sees however short the gap.
+        // button on this board); tapping it reaches the server, which lets
+        // the order go from the kitchen, and the ticket leaves the board for
+        // good.
         const QString stopped = rushIds.at(2);
+        const QString stoppedTicket = QStringLiteral("kds-ticket-") + stopped;
         QVERIFY(session.simulatorAdmin("POST", "/sim/orders/" + stopped + "/stop", {{"reason", "Guest left"}}).isObject());
         const QString actionKey = QStringLiteral("kds-ticket-action");
         // The card was there before the stop: the stop has reached the board
@@ -122,20 +123,27 @@ private Q_SLOTS:
             if (!acknowledged && session.waitForView(QStringLiteral("kds-rung-PENDING"), 200))
                 QVERIFY(session.key(QStringLiteral("Escape")));
         }
-        const auto stopOnServer = [&] {
+        const auto listedOnServer = [&] {
             const QJsonValue listed = session.simulatorAdmin("GET", "/sim/orders");
             const QJsonArray open = listed.isArray() ? listed.toArray() : listed.toObject().value("orders").toArray();
-            for (const QJsonValue &o : open)
-                if (o.toObject().value("id").toString() == stopped)
-                    return o.toObject().value("stop").toBool();
-            return false;
+            return std::any_of(open.begin(), open.end(),
+                               [&](const QJsonValue &o) { return o.toObject().value("id").toString() == stopped; });
         };
-        if (!acknowledged || !QTest::qWaitFor([&] { return !stopOnServer(); }, 5'000)) {
+        if (!acknowledged || !QTest::qWaitFor([&] { return !listedOnServer(); }, 5'000)
+            || !session.waitForViewGone(stoppedTicket, 5'000)) {
             (void)session.screenshot(QStringLiteral("board-ack-failed-") + theme);
-            QFAIL(qPrintable(QStringLiteral("not acknowledged: button %1, stop on the server %2\n%3")
+            QFAIL(qPrintable(QStringLiteral("not acknowledged: button %1, ticket %2, order %3 on the server\n%4")
                                  .arg(session.view(actionKey) ? "still shown" : "gone",
-                                      stopOnServer() ? "still set" : "cleared", session.kdsOutput())));
+                                      session.view(stoppedTicket) ? "still shown" : "gone",
+                                      listedOnServer() ? "still listed" : "no longer listed", session.kdsOutput())));
         }
+        // It stays gone: once a later order is on the board, the board has
+        // refreshed since, and the acknowledged ticket has not come back.
+        const QString later = session.simulatorAdmin("POST", "/sim/orders",
+            QJsonObject{{"orderType", "TAKEAWAY"}, {"items", QJsonArray{item("p-manti")}}}).toObject().value("id").toString();
+        QVERIFY(!later.isEmpty());
+        QVERIFY2(session.waitForView(QStringLiteral("kds-ticket-") + later, 10'000), qPrintable(session.kdsOutput()));
+        QVERIFY2(!session.view(stoppedTicket), qPrintable(session.kdsOutput()));
 
         if (theme != QLatin1String("light"))
             return;

@@ -106,7 +106,8 @@ bool E2eSession::startSimulator(const QStringList &extraArgs)
 {
     m_simPort = freePort();
     m_simArgs = extraArgs;
-    m_simUrl = QStringLiteral("http://127.0.0.1:%1").arg(m_simPort);
+    const bool tls = extraArgs.contains(QStringLiteral("--tls-cert"));
+    m_simUrl = QStringLiteral("%1://127.0.0.1:%2").arg(tls ? QLatin1String("https") : QLatin1String("http")).arg(m_simPort);
     return launchSimulator();
 }
 
@@ -174,8 +175,18 @@ void E2eSession::setPreferences(const QJsonObject &values)
         file.write(QJsonDocument(values).toJson());
 }
 
+QJsonObject E2eSession::preferences() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("config/tarlon-kds/preferences.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
 bool E2eSession::startKds()
 {
+    m_views.clear();
+    m_runStart = m_kdsOutput.size();
     m_kds = std::make_unique<QProcess>();
     m_kds->setProcessEnvironment(displayEnvironment());
     m_kds->setProcessChannelMode(QProcess::MergedChannels);
@@ -242,21 +253,13 @@ bool E2eSession::waitForSimulatorLine(const QString &pattern, int from, int time
     }, timeoutMs);
 }
 
-QJsonObject E2eSession::preferences() const
-{
-    QFile file(m_dir.filePath(QStringLiteral("config/tarlon-kds/preferences.json")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
 bool E2eSession::waitForLine(const QString &pattern, int timeoutMs)
 {
     const QRegularExpression re(pattern);
     return QTest::qWaitFor([&] {
         readKds();
-        for (const QString &line : std::as_const(m_kdsOutput))
-            if (re.match(line).hasMatch())
+        for (qsizetype i = m_runStart; i < m_kdsOutput.size(); ++i)
+            if (re.match(m_kdsOutput.at(i)).hasMatch())
                 return true;
         return false;
     }, timeoutMs);

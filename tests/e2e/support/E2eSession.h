@@ -26,7 +26,7 @@ public:
 
     bool startDisplay(QSize size = {1440, 900});
     // The simulator on a free port of 127.0.0.1, without DNS-SD and without
-    // generated orders unless asked.
+    // generated orders unless asked; over https with "--tls-cert".
     bool startSimulator(const QStringList &extraArgs = {});
     QString simulatorUrl() const { return m_simUrl; }
     // Kills the simulator process outright, as a crash or a pulled cable would.
@@ -38,10 +38,14 @@ public:
     QJsonValue simulatorAdmin(const QString &method, const QString &path, const QJsonObject &body = {});
     // Preferences written before the display starts (the empty store when none).
     void setPreferences(const QJsonObject &values);
+    // The display's preference file as it is now (empty when there is none).
+    QJsonObject preferences() const;
+    // A display started again sees nothing of the one before: lines and views
+    // are waited for afresh (kdsOutput keeps every run's lines).
     bool startKds();
     void stopKds();
 
-    // Polls kds's output until a line matches; false after timeoutMs.
+    // Polls kds's output (of this run) until a line matches; false after timeoutMs.
     bool waitForLine(const QString &pattern, int timeoutMs = 15'000);
     // Polls until the view key is visible on screen.
     bool waitForView(const QString &key, int timeoutMs = 15'000);
@@ -68,8 +72,6 @@ public:
     int simulatorLineCount();
     // Polls until a line from index `from` on matches; false after timeoutMs.
     bool waitForSimulatorLine(const QString &pattern, int from = 0, int timeoutMs = 15'000);
-    // The preference file of the display, as it is on disk now (empty when unreadable).
-    QJsonObject preferences() const;
 
     QString kdsOutput() const { return m_kdsOutput.join(QLatin1Char('\n')); }
     QString lastError() const { return m_error; }
@@ -94,6 +96,7 @@ private:
     QStringList m_kdsOutput;
     QStringList m_simOutput;
     QStringList m_cutTexts;
+    qsizetype m_runStart = 0; // the first line of the current kds run
     QHash<QString, QRect> m_views;
     QElapsedTimer m_sinceViewsChanged;
     QString m_error;

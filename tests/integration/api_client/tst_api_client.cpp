@@ -9,9 +9,11 @@
 #include "TestSupport.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -29,7 +31,7 @@ struct ReceivedRequest {
 };
 
 // Answers by path: "/status/<code>" with that status and a JSON body, "/hang"
-// never answers, anything else 200 with {"ok": true}.
+// holds the answer until answerHeld(), anything else 200 with {"ok": true}.
 class RecordingServer : public QObject {
 public:
     RecordingServer()
@@ -44,6 +46,13 @@ public:
     }
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
     QList<ReceivedRequest> requests;
+
+    void answerHeld()
+    {
+        for (const QPointer<QTcpSocket> &socket : std::exchange(m_held, {}))
+            if (socket)
+                answer(socket, 200, R"({"ok": true})");
+    }
 
 private:
     void onData(QTcpSocket *socket)
@@ -68,20 +77,27 @@ private:
         request.body = buffer.mid(headerEnd + 4, length);
         buffer.remove(0, headerEnd + 4 + length);
         requests.append(request);
-        if (request.target.startsWith("/hang"))
+        if (request.target.startsWith("/hang")) {
+            m_held.append(socket);
             return;
+        }
         int status = 200;
         QByteArray body = R"({"ok": true})";
         if (request.target.startsWith("/status/")) {
             status = request.target.mid(8).toInt();
             body = R"({"detail": "answer )" + QByteArray::number(status) + "\"}";
         }
+        answer(socket, status, body);
+    }
+    static void answer(QTcpSocket *socket, int status, const QByteArray &body)
+    {
         socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\n"
                       "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
     }
 
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<QPointer<QTcpSocket>> m_held;
 };
 
 } // namespace
@@ -98,7 +114,12 @@ private Q_SLOTS:
     void statusesBelow500AreAnswers_data();
     void statusesBelow500AreAnswers();
     void serverErrorIsAFailure();
+    void slowAnswerWithinTheReceiveLimitArrives_data();
+    void slowAnswerWithinTheReceiveLimitArrives();
+    void silentServerHitsTheReceiveTimeout_data();
     void silentServerHitsTheReceiveTimeout();
+    void unansweredConnectHitsTheConnectTimeout();
+    void abortGivesTheRequestUpQuietly();
     void closedPortIsAConnectionError();
     void trailingSlashInTheBaseUrl();
     void idsCannotLeaveTheirSegment();
@@ -106,12 +127,15 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<ApiClient> client(const QString &baseUrl);
+    static void requestKinds_data();
+    static QFuture<ApiResponse> callHang(ApiClient &api);
+    bool waitUntilOnlyTheReceiveLimitRuns();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<PreferenceStore> m_store;
     std::unique_ptr<ConnectionConfig> m_config;
     std::unique_ptr<RecordingServer> m_server;
-    FakeScheduler m_scheduler;
+    std::unique_ptr<FakeScheduler> m_scheduler; // fresh per test: no timer of one test outlives it
 };
 
 void TestApiClient::init()
@@ -120,6 +144,7 @@ void TestApiClient::init()
     m_store = PreferenceStore::open(m_dir->filePath("p.json"));
     m_config = std::make_unique<ConnectionConfig>(*m_store);
     m_server = std::make_unique<RecordingServer>();
+    m_scheduler = std::make_unique<FakeScheduler>();
 }
 
 void TestApiClient::cleanup()
@@ -134,7 +159,7 @@ std::unique_ptr<ApiClient> TestApiClient::client(const QString &baseUrl)
 {
     if (!waitFor(m_config->save(baseUrl, QStringLiteral("branch-7"))))
         qFatal("could not save the connection");
-    return std::make_unique<ApiClient>(*m_config, m_scheduler);
+    return std::make_unique<ApiClient>(*m_config, *m_scheduler);
 }
 
 void TestApiClient::identityHeadersOnTheWire()
@@ -218,21 +243,121 @@ void TestApiClient::serverErrorIsAFailure()
     QCOMPARE(error->response()->body.toObject().value("detail").toString(), QString("answer 503"));
 }
 
+// Every kind of request the display makes: the answer is waited for 30 s
+// from the moment the request is out, whatever its method and body.
+void TestApiClient::requestKinds_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QJsonValue>("body"); // undefined: no body
+    QTest::newRow("GET") << QByteArray("GET") << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("PATCH without a body") << QByteArray("PATCH") << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("PATCH with a JSON body") << QByteArray("PATCH") << QJsonValue(QJsonObject{{"status", "READY"}});
+    QTest::newRow("POST with a JSON body") << QByteArray("POST") << QJsonValue(QJsonObject{{"pin", "1234"}});
+    QTest::newRow("POST without a body") << QByteArray("POST") << QJsonValue(QJsonValue::Undefined);
+}
+
+QFuture<ApiResponse> TestApiClient::callHang(ApiClient &api)
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QJsonValue, body);
+    if (method == "GET")
+        return api.get("/hang");
+    return api.mutate(method, "/hang", body.isUndefined() ? std::nullopt : std::optional<QJsonValue>(body));
+}
+
+bool TestApiClient::waitUntilOnlyTheReceiveLimitRuns()
+{
+    // The request reaches the server before the client hears that it went
+    // out: wait for the client's one timer to be the receive limit.
+    return QTest::qWaitFor([&] { return !m_server->requests.isEmpty(); }, 5000)
+        && QTest::qWaitFor([&] { return m_scheduler->pendingDelays() == QList<qint64>{30'000}; }, 5000);
+}
+
+void TestApiClient::slowAnswerWithinTheReceiveLimitArrives_data()
+{
+    requestKinds_data();
+}
+
+void TestApiClient::slowAnswerWithinTheReceiveLimitArrives()
+{
+    auto api = client(m_server->baseUrl());
+    auto answer = callHang(*api);
+    QVERIFY(waitUntilOnlyTheReceiveLimitRuns());
+    m_scheduler->advance(20'000); // well past the connect (10 s) and send (15 s) limits
+    QTest::qWait(0);
+    QVERIFY(!answer.isFinished());
+    m_server->answerHeld();
+    QVERIFY(waitFor(answer));
+    QVERIFY(!failureOf<ApiError>(answer));
+    QCOMPARE(answer.result().statusCode, 200);
+    QFETCH(QJsonValue, body);
+    if (!body.isUndefined())
+        QCOMPARE(m_server->requests.last().body, QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact));
+    else if (m_server->requests.last().method != "GET")
+        QCOMPARE(m_server->requests.last().headers.value("content-length"), QByteArray("0"));
+}
+
+void TestApiClient::silentServerHitsTheReceiveTimeout_data()
+{
+    requestKinds_data();
+}
+
 void TestApiClient::silentServerHitsTheReceiveTimeout()
 {
     auto api = client(m_server->baseUrl());
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^✗ GET /hang: receiving the answer took longer"));
-    auto answer = api->get("/hang");
-    QVERIFY(QTest::qWaitFor([&] { return !m_server->requests.isEmpty(); }, 5000));
-    QVERIFY(QTest::qWaitFor([&] { return m_scheduler.activeTimerCount() == 1; }, 5000));
-    m_scheduler.advance(29'999);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^✗ \\w+ /hang: receiving the answer took longer than 30 s$"));
+    auto answer = callHang(*api);
+    QVERIFY(waitUntilOnlyTheReceiveLimitRuns());
+    m_scheduler->advance(29'999);
     QTest::qWait(0);
     QVERIFY(!answer.isFinished());
-    m_scheduler.advance(1);
+    m_scheduler->advance(1);
     QVERIFY(waitFor(answer));
     const auto error = failureOf<ApiError>(answer);
     QVERIFY(error);
     QCOMPARE(error->kind(), ApiErrorKind::ReceiveTimeout);
+}
+
+void TestApiClient::unansweredConnectHitsTheConnectTimeout()
+{
+    // A listener whose one-place queue is taken: the kernel drops further
+    // connection attempts, so the client's stays unanswered.
+    QTcpServer full;
+    full.setListenBacklogSize(0);
+    QVERIFY(full.listen(QHostAddress::LocalHost));
+    full.pauseAccepting();
+    QTcpSocket filler;
+    filler.connectToHost(QHostAddress::LocalHost, full.serverPort());
+    QVERIFY(filler.waitForConnected(5000));
+
+    auto api = client(QStringLiteral("http://127.0.0.1:%1").arg(full.serverPort()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^✗ GET /a: connecting took longer than 10 s$"));
+    auto answer = api->get("/a");
+    m_scheduler->advance(9'999);
+    QTest::qWait(50);
+    QVERIFY(!answer.isFinished());
+    QCOMPARE(m_scheduler->pendingDelays(), QList<qint64>{1});
+    m_scheduler->advance(1);
+    QVERIFY(waitFor(answer));
+    QCOMPARE(failureOf<ApiError>(answer)->kind(), ApiErrorKind::ConnectionTimeout);
+}
+
+void TestApiClient::abortGivesTheRequestUpQuietly()
+{
+    auto api = client(m_server->baseUrl());
+    ApiAbort abort;
+    auto answer = api->get("/hang", {}, abort);
+    QVERIFY(QTest::qWaitFor([&] { return !m_server->requests.isEmpty(); }, 5000));
+    abort.abort(); // no warning: the caller chose this
+    QVERIFY(waitFor(answer));
+    QCOMPARE(failureOf<ApiError>(answer)->kind(), ApiErrorKind::Cancelled);
+    QCOMPARE(m_scheduler->activeTimerCount(), 0);
+
+    // Given up before it was sent: nothing goes out.
+    auto never = api->get("/a", {}, abort);
+    QVERIFY(never.isFinished());
+    QCOMPARE(failureOf<ApiError>(never)->kind(), ApiErrorKind::Cancelled);
+    QCOMPARE(m_server->requests.size(), 1);
 }
 
 void TestApiClient::closedPortIsAConnectionError()
@@ -274,7 +399,7 @@ void TestApiClient::idsCannotLeaveTheirSegment()
 
 void TestApiClient::noServerStoredFailsCleanly()
 {
-    ApiClient api(*m_config, m_scheduler);
+    ApiClient api(*m_config, *m_scheduler);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no server address"));
     auto answer = api.get("/api/v1/kds/orders");
     QVERIFY(answer.isFinished());

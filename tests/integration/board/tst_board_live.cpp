@@ -28,6 +28,7 @@ private Q_SLOTS:
     void refusedActionRollsBackWithOneMessage();
     void deadServerTurnsStaleAndLiveOneClearsIt();
     void changedConnectionRebuildsTheBoard();
+    void slowServerKeepsNoPileOfPolls();
 
 private:
     // Builds the store and waits for its first load and its live channel.
@@ -166,6 +167,35 @@ void TestBoardLive::changedConnectionRebuildsTheBoard()
     QVERIFY(QTest::qWaitFor([&] { return m_sim->webSocketCount() == 0; }, 10'000));
     QVERIFY(startBoard());
     QVERIFY(QTest::qWaitFor([&] { return m_sim->webSocketCount() == 1; }, 10'000));
+}
+
+void TestBoardLive::slowServerKeepsNoPileOfPolls()
+{
+    const QString orderId = addPlov();
+    QVERIFY(startBoard());
+    const QList<OrderEntity> shown = m_board->state().orders;
+    auto feedRequests = [&] {
+        int count = 0;
+        for (const SimRequestRecord &r : m_sim->requestLog())
+            count += r.method == QLatin1String("GET") && r.target.startsWith(QLatin1String("/api/v1/kds/orders"));
+        return count;
+    };
+    // Answers now take a minute: six polls go out and none is answered
+    // within its receive limit of 30 s.
+    m_sim->setResponseDelay(60'000);
+    for (int i = 1; i <= 6; ++i) {
+        const int before = feedRequests();
+        m_clock->advance(5'000);
+        QVERIFY(QTest::qWaitFor([&] { return feedRequests() == before + 1; }, 5'000));
+    }
+    // Qt sends at most six requests to one server at a time: a cook's action
+    // still goes out at once because the superseded polls were given up.
+    const int before = m_sim->requestCount();
+    (void)m_board->bumpOrder(orderId);
+    QVERIFY(QTest::qWaitFor([&] { return m_sim->requestCount() == before + 1; }, 5'000));
+    QCOMPARE(m_sim->lastRequestMethod(), QStringLiteral("PATCH"));
+    QVERIFY(!m_board->state().errorMessage);
+    QCOMPARE(m_board->state().orders.size(), shown.size());
 }
 
 QTEST_GUILESS_MAIN(TestBoardLive)

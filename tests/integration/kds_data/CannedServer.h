@@ -2,12 +2,13 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 // A one-trick HTTP server on 127.0.0.1: every request gets the same answer,
 // written exactly as set (status, content type, raw body), so a test can serve
-// what no well-behaved server would.
+// what no well-behaved server would. With hold set, answers wait for release().
 class CannedServer : public QObject {
 public:
     CannedServer()
@@ -27,6 +28,13 @@ public:
         m_status = status;
         m_body = std::move(body);
         m_contentType = std::move(contentType);
+    }
+    bool hold = false;
+    void release()
+    {
+        for (const QPointer<QTcpSocket> &socket : std::exchange(m_held, {}))
+            if (socket)
+                reply(socket);
     }
     QByteArray lastRequestLine() const { return m_lastRequestLine; }
     QByteArray lastBody() const { return m_lastBody; }
@@ -51,6 +59,13 @@ private:
         m_lastBody = buffer.mid(end + 4, length);
         m_buffers.remove(socket);
         ++m_count;
+        if (hold)
+            m_held.append(socket);
+        else
+            reply(socket);
+    }
+    void reply(QTcpSocket *socket)
+    {
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(m_status) + " Canned\r\n";
         if (!m_contentType.isEmpty())
             reply += "Content-Type: " + m_contentType + "\r\n";
@@ -61,6 +76,7 @@ private:
 
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<QPointer<QTcpSocket>> m_held;
     int m_status = 200;
     QByteArray m_body;
     QByteArray m_contentType;

@@ -52,6 +52,36 @@ private Q_SLOTS:
         QCOMPARE(failure->code(), std::nullopt);
     }
 
+    // A server that takes 20 s over every answer: past the connect and send
+    // limits, within the receive limit. Each operation gets its answer.
+    void slowAnswerArrives_data()
+    {
+        QTest::addColumn<QString>("op");
+        addOperationRows("answered after 20 s");
+    }
+    void slowAnswerArrives()
+    {
+        QFETCH(QString, op);
+        CannedServer server;
+        server.answer(409, QByteArray(R"({"detail":"Server says no"})"));
+        server.hold = true;
+        DataHarness h(server.baseUrl());
+        KdsRepository repo(*h.client, h.clock);
+        QFuture<void> f = callKdsOperation(repo, op);
+        QVERIFY(QTest::qWaitFor([&] { return server.requestCount() == 1; }, 5000));
+        // Out on the wire once the client's one timer is its receive limit.
+        QVERIFY(QTest::qWaitFor([&] { return h.clock.pendingDelays() == QList<qint64>{30'000}; }, 5000));
+        h.clock.advance(20'000);
+        QTest::qWait(0);
+        QVERIFY(!f.isFinished());
+        server.release();
+        QVERIFY(finishes(f));
+        const auto failure = failureOf<KdsApiFailure>(f);
+        QVERIFY(failure);
+        QCOMPARE(failure->message(), kdsFixedMessage(op));
+        QCOMPARE(failure->statusCode(), std::optional<int>(409));
+    }
+
     void serverErrorBodies_data()
     {
         QTest::addColumn<QString>("op");

@@ -10,6 +10,7 @@
 #include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
@@ -63,6 +64,49 @@ SimReply notFound()
 SimReply methodNotAllowed()
 {
     return SimReply::error(405, QStringLiteral("Method not allowed"), QStringLiteral("method_not_allowed"));
+}
+
+// A body that must be a JSON object (required), or may be absent.
+std::optional<SimReply> objectBodyProblem(const QJsonValue &body, bool required)
+{
+    if (body.isObject())
+        return std::nullopt;
+    if (body.isNull() || body.isUndefined()) {
+        if (!required)
+            return std::nullopt;
+        return SimReply::error(400, QStringLiteral("Request body is missing: a JSON object is needed"),
+                               QStringLiteral("bad_request"));
+    }
+    return SimReply::error(400, QStringLiteral("Request body must be a JSON object"), QStringLiteral("bad_request"));
+}
+
+enum class FieldKind { Flag, Count };
+
+// A field that, when present, must be a boolean (Flag) or a number from 0 to
+// most (Count).
+std::optional<SimReply> fieldProblem(const QJsonObject &body, const QString &name, FieldKind kind, double most = 0)
+{
+    const QJsonValue value = body.value(name);
+    if (value.isUndefined())
+        return std::nullopt;
+    if (kind == FieldKind::Flag && !value.isBool())
+        return SimReply::error(400, QStringLiteral("\"%1\" must be true or false").arg(name),
+                               QStringLiteral("bad_request"));
+    if (kind == FieldKind::Count && (!value.isDouble() || value.toDouble() < 0 || value.toDouble() > most))
+        return SimReply::error(400, QStringLiteral("\"%1\" must be a number from 0 to %2").arg(name).arg(most),
+                               QStringLiteral("bad_request"));
+    return std::nullopt;
+}
+
+// Equal texts, compared in a time that does not depend on where they differ.
+bool sameSecret(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    return difference == 0;
 }
 
 bool isChanging(const QString &method)
@@ -130,7 +174,17 @@ bool PosSimulator::start(QString *error)
     });
     connect(m_http.get(), &QAbstractHttpServer::newWebSocketConnection, this, &PosSimulator::acceptWebSockets);
 
-    m_tcp = new QTcpServer(m_http.get());
+    if (m_options.usesTls()) {
+        // The handshake happens before QHttpServer sees the socket.
+        auto *tls = new QSslServer(m_http.get());
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificate(m_options.tlsCertificate);
+        configuration.setPrivateKey(m_options.tlsKey);
+        tls->setSslConfiguration(configuration);
+        m_tcp = tls;
+    } else {
+        m_tcp = new QTcpServer(m_http.get());
+    }
     if (!m_tcp->listen(m_options.address, m_options.port))
         return fail(QStringLiteral("Cannot listen on %1:%2: %3")
                         .arg(m_options.address.toString()).arg(m_options.port).arg(m_tcp->errorString()));
@@ -140,6 +194,9 @@ bool PosSimulator::start(QString *error)
     m_generator = std::make_unique<SimGenerator>(*m_kitchen, m_scheduler, m_options.seed);
     if (m_options.generator)
         m_generator->start(m_options.rushRate);
+    if (m_options.adminToken.isEmpty() && !m_options.address.isLoopback())
+        qCWarning(lcPosSim).noquote() << "Admin requests (/sim/) are refused: listening beyond this machine"
+                                         " without an admin token (--admin-token-file)";
     if (m_options.advertise) {
         m_dnsSd = std::make_unique<SimDnsSd>(m_scheduler);
         m_dnsSd->publish(m_port, m_options.branchId);
@@ -154,7 +211,8 @@ QString PosSimulator::baseUrl() const
         host = QHostAddress::LocalHost;
     const QString text = host.protocol() == QAbstractSocket::IPv6Protocol
         ? QLatin1Char('[') + host.toString() + QLatin1Char(']') : host.toString();
-    return QStringLiteral("http://%1:%2").arg(text).arg(m_port);
+    return QStringLiteral("%1://%2:%3").arg(m_options.usesTls() ? QLatin1String("https") : QLatin1String("http"), text)
+        .arg(m_port);
 }
 
 QString PosSimulator::webSocketUrl() const
@@ -162,6 +220,36 @@ QString PosSimulator::webSocketUrl() const
     QString url = baseUrl();
     url.replace(0, 4, QStringLiteral("ws"));
     return url + QStringLiteral("/ws");
+}
+
+bool PosSimulatorOptions::loadTls(const QString &certificateFile, const QString &keyFile, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QFile certificateSource(certificateFile);
+    if (!certificateSource.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Cannot read %1: %2").arg(certificateFile, certificateSource.errorString()));
+    const QList<QSslCertificate> chain = QSslCertificate::fromData(certificateSource.readAll(), QSsl::Pem);
+    if (chain.isEmpty())
+        return fail(QStringLiteral("No PEM certificate in ") + certificateFile);
+    QFile keySource(keyFile);
+    if (!keySource.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Cannot read %1: %2").arg(keyFile, keySource.errorString()));
+    const QByteArray keyPem = keySource.readAll();
+    QSslKey key;
+    for (QSsl::KeyAlgorithm algorithm : {QSsl::Rsa, QSsl::Ec}) {
+        key = QSslKey(keyPem, algorithm, QSsl::Pem);
+        if (!key.isNull())
+            break;
+    }
+    if (key.isNull())
+        return fail(QStringLiteral("No unencrypted PEM private key (RSA or EC) in ") + keyFile);
+    tlsCertificate = chain.first();
+    tlsKey = key;
+    return true;
 }
 
 // ---------------------------------------------------------------- HTTP
@@ -202,7 +290,10 @@ void PosSimulator::handle(const QHttpServerRequest &request, QHttpServerResponde
     bool malformed = false;
     const QByteArray key = request.value("idempotency-key");
     const QString requestKey = method + QLatin1Char(' ') + url.path(QUrl::FullyEncoded);
-    if (!admin && m_errorRate > 0 && int(m_faultRandom.bounded(100)) < m_errorRate) {
+    const std::optional<SimReply> refusal = admin ? adminRefusal(request) : std::nullopt;
+    if (refusal) {
+        reply = *refusal;
+    } else if (!admin && m_errorRate > 0 && int(m_faultRandom.bounded(100)) < m_errorRate) {
         reply = SimReply::error(500, QStringLiteral("Simulated server error"), QStringLiteral("simulated"));
     } else if (!admin && m_malformed) {
         malformed = true;
@@ -248,6 +339,23 @@ void PosSimulator::handle(const QHttpServerRequest &request, QHttpServerResponde
         return;
     }
     write(responder, reply, malformed);
+}
+
+std::optional<SimReply> PosSimulator::adminRefusal(const QHttpServerRequest &request) const
+{
+    if (m_options.adminToken.isEmpty()) {
+        if (m_options.address.isLoopback())
+            return std::nullopt;
+        return SimReply::error(403,
+                               QStringLiteral("Admin requests are refused: the simulator listens beyond this machine "
+                                              "and was started without an admin token (--admin-token-file)"),
+                               QStringLiteral("admin_disabled"));
+    }
+    const QByteArray given = request.value("authorization");
+    if (given.startsWith("Bearer ") && sameSecret(given.mid(7).trimmed(), m_options.adminToken.toUtf8()))
+        return std::nullopt;
+    return SimReply::error(401, QStringLiteral("Admin requests need \"Authorization: Bearer <admin token>\""),
+                           QStringLiteral("admin_token_required"));
 }
 
 void PosSimulator::write(QHttpServerResponder &responder, const SimReply &reply, bool malformed)
@@ -312,10 +420,20 @@ SimReply PosSimulator::routeApi(const QString &method, const QStringList &s, con
     if (head == QLatin1String("orders")) {
         if (s.size() == 1)
             return get ? m_kitchen->feed(groupIds) : methodNotAllowed();
-        if (s.size() == 2 && s.at(1) == QLatin1String("bulk-status"))
-            return patch ? m_kitchen->bulkStatus(groupIds, body) : methodNotAllowed();
-        if (s.size() == 5 && s.at(2) == QLatin1String("items") && s.at(4) == QLatin1String("status"))
-            return patch ? m_kitchen->updateItemStatus(s.at(1), s.at(3), body) : methodNotAllowed();
+        if (s.size() == 2 && s.at(1) == QLatin1String("bulk-status")) {
+            if (!patch)
+                return methodNotAllowed();
+            if (auto problem = objectBodyProblem(body, true))
+                return *problem;
+            return m_kitchen->bulkStatus(groupIds, body);
+        }
+        if (s.size() == 5 && s.at(2) == QLatin1String("items") && s.at(4) == QLatin1String("status")) {
+            if (!patch)
+                return methodNotAllowed();
+            if (auto problem = objectBodyProblem(body, true))
+                return *problem;
+            return m_kitchen->updateItemStatus(s.at(1), s.at(3), body);
+        }
         if (s.size() == 3) {
             const QString action = s.at(2);
             if (action == QLatin1String("bump"))
@@ -336,8 +454,13 @@ SimReply PosSimulator::routeApi(const QString &method, const QStringList &s, con
     if (head == QLatin1String("employees")) {
         if (s.size() == 1)
             return get ? m_kitchen->employees() : methodNotAllowed();
-        if (s.size() == 2 && s.at(1) == QLatin1String("verify-pin"))
-            return method == QLatin1String("POST") ? m_kitchen->verifyPin(body) : methodNotAllowed();
+        if (s.size() == 2 && s.at(1) == QLatin1String("verify-pin")) {
+            if (method != QLatin1String("POST"))
+                return methodNotAllowed();
+            if (auto problem = objectBodyProblem(body, true))
+                return *problem;
+            return m_kitchen->verifyPin(body);
+        }
         return notFound();
     }
     if (head == QLatin1String("products") && s.size() == 2) {
@@ -345,11 +468,17 @@ SimReply PosSimulator::routeApi(const QString &method, const QStringList &s, con
             return methodNotAllowed();
         // Photo addresses follow the host the client used, so they work from another machine.
         const QByteArray host = request.value("host");
-        const QString base = host.isEmpty() ? baseUrl() : QStringLiteral("http://") + QString::fromLatin1(host);
+        const QString scheme = m_options.usesTls() ? QStringLiteral("https://") : QStringLiteral("http://");
+        const QString base = host.isEmpty() ? baseUrl() : scheme + QString::fromLatin1(host);
         return m_kitchen->product(s.at(1), base);
     }
-    if (head == QLatin1String("cancellations") && s.size() == 3 && s.at(2) == QLatin1String("ack"))
-        return patch ? m_kitchen->ackCancellation(s.at(1), body) : methodNotAllowed();
+    if (head == QLatin1String("cancellations") && s.size() == 3 && s.at(2) == QLatin1String("ack")) {
+        if (!patch)
+            return methodNotAllowed();
+        if (auto problem = objectBodyProblem(body, false))
+            return *problem;
+        return m_kitchen->ackCancellation(s.at(1), body);
+    }
     return notFound();
 }
 
@@ -366,9 +495,16 @@ SimReply PosSimulator::routeAdmin(const QString &method, const QStringList &s, c
         if (s.size() == 1) {
             if (method == QLatin1String("GET"))
                 return SimReply::json(m_kitchen->ordersJson());
-            return post ? m_kitchen->addOrder(b) : methodNotAllowed();
+            if (!post)
+                return methodNotAllowed();
+            if (auto problem = objectBodyProblem(body, true))
+                return *problem;
+            return m_kitchen->addOrder(b);
         }
         if (s.size() == 3 && post) {
+            // Only a new line needs a body; the rest take optional details.
+            if (auto problem = objectBodyProblem(body, s.at(2) == QLatin1String("items")))
+                return *problem;
             const QString id = s.at(1);
             const QString action = s.at(2);
             const QString reason = b.value(QLatin1String("reason")).toString();
@@ -399,6 +535,14 @@ SimReply PosSimulator::routeAdmin(const QString &method, const QStringList &s, c
             generateOnce();
             return ok();
         }
+        if (s.size() == 2)
+            return notFound();
+        if (auto problem = objectBodyProblem(body, false))
+            return *problem;
+        if (auto problem = fieldProblem(b, QStringLiteral("enabled"), FieldKind::Flag))
+            return *problem;
+        if (auto problem = fieldProblem(b, QStringLiteral("rushRate"), FieldKind::Count, 100'000))
+            return *problem;
         setGenerator(b.value(QLatin1String("enabled")).toBool(true), b.value(QLatin1String("rushRate")).toDouble(0));
         return ok();
     }
@@ -408,6 +552,14 @@ SimReply PosSimulator::routeAdmin(const QString &method, const QStringList &s, c
                 return SimReply::json(faults());
             if (!post)
                 return methodNotAllowed();
+            if (auto problem = objectBodyProblem(body, true))
+                return *problem;
+            for (const auto &[name, kind, most] : {std::tuple{QStringLiteral("delayMs"), FieldKind::Count, 3'600'000.0},
+                                                   std::tuple{QStringLiteral("errorRatePercent"), FieldKind::Count, 100.0},
+                                                   std::tuple{QStringLiteral("malformedJson"), FieldKind::Flag, 0.0},
+                                                   std::tuple{QStringLiteral("silentPings"), FieldKind::Flag, 0.0}})
+                if (auto problem = fieldProblem(b, name, kind, most))
+                    return *problem;
             if (b.contains(QLatin1String("delayMs")))
                 setResponseDelay(b.value(QLatin1String("delayMs")).toInt());
             if (b.contains(QLatin1String("errorRatePercent")))
@@ -425,6 +577,8 @@ SimReply PosSimulator::routeAdmin(const QString &method, const QStringList &s, c
                 return ok();
             }
             if (s.at(1) == QLatin1String("refuse")) {
+                if (auto problem = objectBodyProblem(body, true))
+                    return *problem;
                 const int seconds = b.value(QLatin1String("seconds")).toInt(0);
                 if (seconds <= 0)
                     return SimReply::error(400, QStringLiteral("\"seconds\" must be above 0"), QStringLiteral("bad_request"));

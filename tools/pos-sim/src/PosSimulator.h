@@ -12,9 +12,12 @@
 #include <QObject>
 #include <QPair>
 #include <QRandomGenerator>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QHttpServer;
@@ -45,6 +48,16 @@ struct PosSimulatorOptions {
     QString fixturePath;    // empty = the built-in fixture
     QString branchId = QStringLiteral("branch-1");
     bool advertise = false; // DNS-SD through Avahi
+    // When set, every /sim/ request must carry "Authorization: Bearer <token>".
+    // Without one, /sim/ requests are refused unless the address is loopback.
+    QString adminToken;
+    // https and wss instead of http and ws when both are set.
+    QSslCertificate tlsCertificate = QSslCertificate();
+    QSslKey tlsKey;
+
+    bool usesTls() const { return !tlsCertificate.isNull() && !tlsKey.isNull(); }
+    // Reads a PEM certificate and its PEM private key (RSA or EC).
+    bool loadTls(const QString &certificateFile, const QString &keyFile, QString *error);
 };
 
 // A stand-in POS server: the kitchen REST API, the live channel on /ws, admin
@@ -61,8 +74,8 @@ public:
 
     bool start(QString *error = nullptr);
     quint16 port() const { return m_port; }
-    QString baseUrl() const;          // "http://127.0.0.1:<port>"
-    QString webSocketUrl() const;     // "ws://127.0.0.1:<port>/ws"
+    QString baseUrl() const;          // "http://127.0.0.1:<port>" ("https://" with TLS)
+    QString webSocketUrl() const;     // "ws://127.0.0.1:<port>/ws" ("wss://" with TLS)
     const PosSimulatorOptions &options() const { return m_options; }
     SimKitchen &kitchen() { return *m_kitchen; }
 
@@ -127,6 +140,7 @@ private:
     };
 
     void handle(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    std::optional<SimReply> adminRefusal(const QHttpServerRequest &request) const;
     SimReply route(const QString &method, const QStringList &segments, const QHttpServerRequest &request,
                    const QJsonValue &body, bool *isAdmin);
     SimReply routeApi(const QString &method, const QStringList &segments, const QHttpServerRequest &request,

@@ -159,7 +159,7 @@ const SimOrder *SimKitchen::order(const QString &orderId) const
 
 bool SimKitchen::isListed(const SimOrder &order) const
 {
-    return !order.served;
+    return !order.served && !order.stopAcknowledged;
 }
 
 QList<SimOrder> SimKitchen::openOrders() const
@@ -223,7 +223,7 @@ void SimKitchen::scheduleRemoval(const QString &orderId, int delayMs)
         // A stop or an unread cancellation keeps the ticket until the kitchen saw it.
         const bool unread = std::any_of(o->cancellations.begin(), o->cancellations.end(),
                                         [](const SimCancellation &c) { return !c.acknowledgedAt; });
-        if (!o->served && (o->stop || unread))
+        if (isListed(*o) && (o->stop || unread))
             return;
         const bool wasListed = isListed(*o);
         m_orders.removeIf([&](const SimOrder &x) { return x.id == id; });
@@ -593,7 +593,7 @@ SimReply SimKitchen::bulkStatus(const QStringList &groupIds, const QJsonValue &b
         const QString orderId = id.toVariant().toString();
         SimOrder *o = findOrder(orderId);
         std::optional<SimReply> failure;
-        if (!o)
+        if (!o || o->stopAcknowledged)
             failure = SimReply::error(404, orderNotFound());
         else
             failure = applyTarget(*o, groupIds, target.toString());
@@ -655,7 +655,7 @@ SimReply SimKitchen::served(const QString &orderId)
 SimReply SimKitchen::recall(const QString &orderId, const QStringList &groupIds, const QString &targetStatus)
 {
     SimOrder *o = findOrder(orderId);
-    if (!o)
+    if (!o || o->stopAcknowledged)
         return SimReply::error(404, orderNotFound(), QStringLiteral("not_found"));
     if (targetStatus.isEmpty())
         return SimReply::error(400, QStringLiteral("\"targetStatus\" kerak"), QStringLiteral("bad_status"));
@@ -668,13 +668,21 @@ SimReply SimKitchen::recall(const QString &orderId, const QStringList &groupIds,
 SimReply SimKitchen::ackStop(const QString &orderId)
 {
     SimOrder *o = findOrder(orderId);
-    if (!o || !isListed(*o))
+    // Acknowledging again (another screen of the same kitchen) is no error.
+    if (!o || (!isListed(*o) && !o->stopAcknowledged))
         return SimReply::error(404, orderNotFound(), QStringLiteral("not_found"));
     if (o->stop) {
         o->stop = false;
-        if (o->status == QLatin1String("CANCELLED"))
+        if (o->status == QLatin1String("CANCELLED")) {
             scheduleRemoval(o->id, kCancelledListedMs);
-        touch(*o);
+            touch(*o);
+        } else {
+            // The POS stopped it and the kitchen saw that: it leaves the
+            // kitchen's feed at once and does not come back.
+            o->stopAcknowledged = true;
+            scheduleRemoval(o->id, kServedForgetMs);
+            touch(*o, QStringLiteral("order.removed"));
+        }
     }
     return SimReply::json(QJsonObject{{QStringLiteral("ok"), true},
                                       {QStringLiteral("orderId"), o->id},
@@ -793,8 +801,12 @@ SimReply SimKitchen::addOrder(const QJsonObject &spec)
     if (items.isEmpty())
         return SimReply::error(400, QStringLiteral("an order needs \"items\""), QStringLiteral("bad_request"));
 
+    const double ageMinutes = spec.value(QLatin1String("ageMinutes")).toDouble(0);
+    if (!(ageMinutes >= 0 && ageMinutes <= kMaxAgeMinutes))
+        return SimReply::error(400, QStringLiteral("\"ageMinutes\" must be from 0 to %1").arg(kMaxAgeMinutes),
+                               QStringLiteral("bad_request"));
     const QDateTime now = m_scheduler.now();
-    const qint64 ageMs = qint64(spec.value(QLatin1String("ageMinutes")).toDouble(0) * 60'000);
+    const qint64 ageMs = qint64(ageMinutes * 60'000);
     o.createdAt = now.addMSecs(-ageMs);
     o.firedAt = o.createdAt;
     for (const QJsonValue &v : items) {

@@ -83,6 +83,7 @@ struct SimOrder {
     bool stop = false;
     QString stopReason;
     bool served = false;
+    bool stopAcknowledged = false; // a stopped order the kitchen let go: out of the kitchen for good
     bool cancelledByPos = false; // the kitchen cannot bring it back
     int version = 1;
     QDateTime createdAt;
@@ -103,6 +104,8 @@ public:
     // How long served orders are remembered and cancelled ones stay listed.
     static constexpr int kServedForgetMs = 10 * 60 * 1000;
     static constexpr int kCancelledListedMs = 2 * 60 * 1000;
+    // The oldest an order added by hand may claim to be: a week.
+    static constexpr int kMaxAgeMinutes = 7 * 24 * 60;
 
     SimKitchen(Scheduler &scheduler, QObject *parent = nullptr);
     ~SimKitchen() override;

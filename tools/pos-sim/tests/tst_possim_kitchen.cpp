@@ -430,6 +430,38 @@ private Q_SLOTS:
         QVERIFY(feedIds().isEmpty());
     }
 
+    // A stop the POS put on an order it did not cancel: once the kitchen
+    // acknowledges it, the order leaves the kitchen and never comes back.
+    void anAcknowledgedStopLetsTheOrderGo()
+    {
+        kitchen();
+        const QString id = addOrder(spec({item("p-plov"), item("p-lagman")}));
+        const QString other = addOrder(spec({item("p-plov")}));
+        QCOMPARE(m_kitchen->stopOrder(id, QStringLiteral("Mijoz ketdi")).status, 200);
+        QCOMPARE(feedIds(), (QStringList{id, other}));
+
+        QSignalSpy events(m_kitchen.get(), &SimKitchen::changed);
+        QCOMPARE(m_kitchen->ackStop(id).status, 200);
+        QCOMPARE(feedIds(), QStringList{other});
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().at(0).toString(), QStringLiteral("order.removed"));
+        // Another screen acknowledging it too is no error and changes nothing.
+        QCOMPARE(m_kitchen->ackStop(id).status, 200);
+        QCOMPARE(events.size(), 1);
+
+        // Nothing the kitchen or the POS does brings it back.
+        QCOMPARE(m_kitchen->recall(id, {}, QStringLiteral("preparing")).status, 404);
+        QCOMPARE(m_kitchen->bump(id, {}).status, 404);
+        QCOMPARE(m_kitchen->addLine(id, item("p-juice")).status, 404);
+        const QJsonArray bulk = m_kitchen->bulkStatus({}, QJsonObject{{"orderIds", QJsonArray{id}}, {"targetStatus", "ready"}})
+                                    .body.toObject().value("results").toArray();
+        QCOMPARE(bulk.first().toObject().value("statusCode").toInt(), 404);
+        m_clock.advance(SimKitchen::kCancelledListedMs * 2);
+        QCOMPARE(feedIds(), QStringList{other});
+        m_clock.advance(SimKitchen::kServedForgetMs);
+        QVERIFY(!m_kitchen->order(id));
+    }
+
     void cancellationsAreListedUntilAcknowledged()
     {
         kitchen();

@@ -11,8 +11,10 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebSocket>
 
@@ -71,6 +73,27 @@ private:
         result.json = doc.isObject() ? QJsonValue(doc.object()) : doc.isArray() ? QJsonValue(doc.array()) : QJsonValue();
         reply->deleteLater();
         return result;
+    }
+
+    // A body exactly as given; none when empty.
+    Http sendRaw(const QByteArray &method, const QString &target, const QByteArray &body,
+                 const QList<QPair<QByteArray, QByteArray>> &headers = {})
+    {
+        QNetworkRequest request(QUrl(m_sim->baseUrl() + target));
+        for (const auto &[name, value] : headers)
+            request.setRawHeader(name, value);
+        if (!body.isEmpty())
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        return finish(m_network.sendCustomRequest(request, method, body));
+    }
+
+    // A simulator of its own, in place of the one init() started.
+    void restartWith(const PosSimulatorOptions &options)
+    {
+        m_sim = std::make_unique<PosSimulator>(options, m_clock);
+        QString error;
+        if (!m_sim->start(&error))
+            qFatal("simulator: %s", qPrintable(error));
     }
 
     Http send(const QByteArray &method, const QString &target, const QJsonValue &body = {},
@@ -459,6 +482,127 @@ private Q_SLOTS:
         qInstallMessageHandler(g_previousHandler);
         QCOMPARE(health.status, 200);
         QCOMPARE(g_log.filter(QStringLiteral("DNS-SD")).size(), 1);
+    }
+
+    // Whatever arrives as a body: a missing or malformed one is a 400 with
+    // a detail, nothing changes, and the server keeps serving.
+    void badBodiesAreRefusedWithADetail_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("target"); // {order} and {line}: an open order and one of its lines
+        QTest::addColumn<QByteArray>("body");
+        const QString status = QStringLiteral("/api/v1/kds/orders/{order}/items/{line}/status");
+        QTest::newRow("line status, no body") << QByteArray("PATCH") << status << QByteArray();
+        QTest::newRow("line status, not JSON") << QByteArray("PATCH") << status << QByteArray("{\"status\": ");
+        QTest::newRow("line status, a list") << QByteArray("PATCH") << status << QByteArray("[\"READY\"]");
+        QTest::newRow("line status, a bare text") << QByteArray("PATCH") << status << QByteArray("\"READY\"");
+        QTest::newRow("bulk, no body") << QByteArray("PATCH") << "/api/v1/kds/orders/bulk-status?groupId=hot" << QByteArray();
+        QTest::newRow("bulk, ids not a list") << QByteArray("PATCH") << "/api/v1/kds/orders/bulk-status?groupId=hot"
+                                              << QByteArray(R"({"orderIds": "{order}", "targetStatus": "ready"})");
+        QTest::newRow("PIN check, no body") << QByteArray("POST") << "/api/v1/kds/employees/verify-pin" << QByteArray();
+        QTest::newRow("PIN check, PIN a number") << QByteArray("POST") << "/api/v1/kds/employees/verify-pin"
+                                                 << QByteArray(R"({"pin": 1234})");
+        QTest::newRow("cancellation ack, a list") << QByteArray("PATCH") << "/api/v1/kds/cancellations/cn-1/ack"
+                                                  << QByteArray("[1]");
+        QTest::newRow("new order, no body") << QByteArray("POST") << "/sim/orders" << QByteArray();
+        QTest::newRow("new order, a list") << QByteArray("POST") << "/sim/orders" << QByteArray("[]");
+        QTest::newRow("new order, items not a list") << QByteArray("POST") << "/sim/orders" << QByteArray(R"({"items": 5})");
+        QTest::newRow("new order, older than a week")
+            << QByteArray("POST") << "/sim/orders"
+            << QByteArray(R"({"ageMinutes": 1e300, "items": [{"productId": "p-plov"}]})");
+        QTest::newRow("new order, nested ten thousand deep")
+            << QByteArray("POST") << "/sim/orders" << QByteArray(10'000, '[') + QByteArray(10'000, ']');
+        QTest::newRow("late line, no body") << QByteArray("POST") << "/sim/orders/{order}/items" << QByteArray();
+        QTest::newRow("stop, a list") << QByteArray("POST") << "/sim/orders/{order}/stop" << QByteArray("[]");
+        QTest::newRow("faults, no body") << QByteArray("POST") << "/sim/faults" << QByteArray();
+        QTest::newRow("faults, delay a text") << QByteArray("POST") << "/sim/faults" << QByteArray(R"({"delayMs": "5s"})");
+        QTest::newRow("faults, error rate over 100") << QByteArray("POST") << "/sim/faults"
+                                                     << QByteArray(R"({"errorRatePercent": 250})");
+        QTest::newRow("faults, flag a text") << QByteArray("POST") << "/sim/faults" << QByteArray(R"({"silentPings": "yes"})");
+        QTest::newRow("refuse, no body") << QByteArray("POST") << "/sim/faults/refuse" << QByteArray();
+        QTest::newRow("generator, negative rate") << QByteArray("POST") << "/sim/generator" << QByteArray(R"({"rushRate": -1})");
+    }
+
+    void badBodiesAreRefusedWithADetail()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, target);
+        QFETCH(QByteArray, body);
+        const QString orderId = firstOrderWith(QStringLiteral("hot"));
+        const KdsOrderDto order = KdsOrderDto::fromJson(m_sim->orderJson(orderId));
+        target.replace(QLatin1String("{order}"), orderId).replace(QLatin1String("{line}"), order.items.first().id);
+        body.replace("{order}", orderId.toUtf8());
+        const QJsonArray before = m_sim->ordersJson();
+        const QJsonObject faultsBefore = m_sim->faults();
+
+        const Http answer = sendRaw(method, target, body);
+        QCOMPARE(answer.status, 400);
+        QVERIFY(!answer.json.toObject().value(QLatin1String("detail")).toString().isEmpty());
+        QCOMPARE(m_sim->ordersJson(), before);
+        QCOMPARE(m_sim->faults(), faultsBefore);
+        QCOMPARE(send("GET", "/health").status, 200);
+    }
+
+    // Beyond this machine, admin requests need the token; without one they
+    // are refused outright. The kitchen API never needs it.
+    void adminTokenBeyondLoopback_data()
+    {
+        QTest::addColumn<bool>("loopback");
+        QTest::addColumn<QString>("token");         // the simulator's; empty: none
+        QTest::addColumn<QByteArray>("authorization"); // sent; empty: none
+        QTest::addColumn<int>("status");
+        QTest::newRow("loopback, no token") << true << "" << QByteArray() << 200;
+        QTest::newRow("loopback, token, none sent") << true << "s3cret-token" << QByteArray() << 401;
+        QTest::newRow("any address, no token") << false << "" << QByteArray() << 403;
+        QTest::newRow("any address, no token, one sent") << false << "" << QByteArray("Bearer x") << 403;
+        QTest::newRow("any address, none sent") << false << "s3cret-token" << QByteArray() << 401;
+        QTest::newRow("any address, wrong token") << false << "s3cret-token" << QByteArray("Bearer s3cret-tokem") << 401;
+        QTest::newRow("any address, without Bearer") << false << "s3cret-token" << QByteArray("s3cret-token") << 401;
+        QTest::newRow("any address, right token") << false << "s3cret-token" << QByteArray("Bearer s3cret-token") << 200;
+    }
+
+    void adminTokenBeyondLoopback()
+    {
+        QFETCH(bool, loopback);
+        QFETCH(QString, token);
+        QFETCH(QByteArray, authorization);
+        QFETCH(int, status);
+        PosSimulatorOptions options;
+        options.address = loopback ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::AnyIPv4);
+        options.adminToken = token;
+        if (!loopback && token.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Admin requests \\(/sim/\\) are refused")));
+        restartWith(options);
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (!authorization.isEmpty())
+            headers.append({"Authorization", authorization});
+        const int before = int(m_sim->ordersJson().size());
+
+        const Http added = send("POST", "/sim/orders", QJsonObject{{"items", QJsonArray{QJsonObject{{"productId", "p-plov"}}}}},
+                                headers);
+        QCOMPARE(added.status, status == 200 ? 201 : status);
+        QCOMPARE(send("GET", "/sim/orders", {}, headers).status, status);
+        if (status != 200)
+            QVERIFY(!added.json.toObject().value(QLatin1String("detail")).toString().isEmpty());
+        QCOMPARE(int(m_sim->ordersJson().size()), before + (status == 200 ? 1 : 0));
+        QCOMPARE(send("GET", "/api/v1/kds/orders").status, 200);
+        QCOMPARE(send("GET", "/health").status, 200);
+    }
+
+    void unusableTlsFilesAreRefused()
+    {
+        QTemporaryDir dir;
+        QFile notPem(dir.filePath(QStringLiteral("junk.pem")));
+        QVERIFY(notPem.open(QIODevice::WriteOnly));
+        notPem.write("not a certificate\n");
+        notPem.close();
+        PosSimulatorOptions options;
+        QString error;
+        QVERIFY(!options.loadTls(dir.filePath(QStringLiteral("missing.crt")), notPem.fileName(), &error));
+        QVERIFY(error.startsWith(QStringLiteral("Cannot read ")));
+        QVERIFY(!options.loadTls(notPem.fileName(), notPem.fileName(), &error));
+        QVERIFY(error.startsWith(QStringLiteral("No PEM certificate in ")));
+        QVERIFY(!options.usesTls());
     }
 
     void generatorRunsOnTheScheduler()

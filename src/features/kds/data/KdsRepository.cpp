@@ -112,12 +112,12 @@ KdsApiFailure KdsApiFailure::fromApiError(const ApiError &error)
                          KdsJson::serverCode(body, true));
 }
 
-QFuture<KdsFeedDto> KdsRepository::listActiveOrders(const QStringList &groupIds)
+QFuture<KdsFeedDto> KdsRepository::listActiveOrders(const QStringList &groupIds, const ApiAbort &abort)
 {
     QueryParameters query;
     if (!groupIds.isEmpty())
         query.append({QStringLiteral("groupId"), groupIdValue(groupIds)});
-    return exchange<KdsFeedDto>(m_client.get(kBase + QStringLiteral("/orders"), query), kOrdersFailed,
+    return exchange<KdsFeedDto>(m_client.get(kBase + QStringLiteral("/orders"), query, abort), kOrdersFailed,
                                 ClientErrors::Translate, readRecord<KdsFeedDto>(m_clock));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/ApiAbort.h"
 #include "core/providers/AppContainer.h"
 #include "features/kds/data/KdsApiFailure.h"
 #include "features/kds/data/KdsDtos.h"
@@ -24,7 +25,8 @@ class KdsRepository {
 public:
     KdsRepository(ApiClient &client, Scheduler &clock) : m_client(client), m_clock(clock) {}
 
-    QFuture<KdsFeedDto> listActiveOrders(const QStringList &groupIds);
+    // abort gives the request up when its answer is no longer wanted.
+    QFuture<KdsFeedDto> listActiveOrders(const QStringList &groupIds, const ApiAbort &abort = {});
     QFuture<QList<QJsonObject>> listGroups();
     QFuture<KdsItemStatusResultDto> updateItemStatus(const QString &orderId, const QString &itemId,
                                                      KitchenItemStatus status, std::optional<int> quantity,

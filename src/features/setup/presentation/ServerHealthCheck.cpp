@@ -2,10 +2,13 @@
 
 #include "core/async/Futures.h"
 #include "core/async/Scheduler.h"
+#include "core/logging/Log.h"
+#include "core/network/ApiClient.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslError>
 
 ServerHealthCheck::ServerHealthCheck(Scheduler &scheduler, QObject *parent)
     : QObject(parent), m_scheduler(scheduler), m_network(new QNetworkAccessManager(this))
@@ -14,12 +17,12 @@ ServerHealthCheck::ServerHealthCheck(Scheduler &scheduler, QObject *parent)
 
 ServerHealthCheck::~ServerHealthCheck() = default;
 
-QFuture<bool> ServerHealthCheck::check(const QString &url)
+QFuture<ServerHealth> ServerHealthCheck::check(const QString &url)
 {
-    Completer<bool> done;
+    Completer<ServerHealth> done;
     const QUrl target(url, QUrl::StrictMode);
     if (!target.isValid() || target.host().isEmpty()) {
-        done.complete(false);
+        done.complete(ServerHealth::Unreachable);
         return done.future();
     }
     QNetworkRequest request(target);
@@ -40,11 +43,23 @@ QFuture<bool> ServerHealthCheck::check(const QString &url)
     connect(reply, &QNetworkReply::requestSent, this, [arm] { arm(kReceiveTimeout); });
     connect(reply, &QNetworkReply::metaDataChanged, this, [arm] { arm(kReceiveTimeout); });
     connect(reply, &QNetworkReply::readyRead, this, [arm] { arm(kReceiveTimeout); });
-    connect(reply, &QNetworkReply::finished, this, [reply, timer, done]() mutable {
+    // Qt refuses the handshake itself; nothing here ever ignores these.
+    auto certificateErrors = std::make_shared<QStringList>();
+    connect(reply, &QNetworkReply::sslErrors, this, [certificateErrors](const QList<QSslError> &errors) {
+        for (const QSslError &error : errors)
+            certificateErrors->append(error.errorString());
+    });
+    connect(reply, &QNetworkReply::finished, this, [reply, timer, done, certificateErrors, url]() mutable {
         timer->reset();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        done.complete(status.isValid() && status.toInt() == 200);
         reply->deleteLater();
+        if (reply->error() == QNetworkReply::SslHandshakeFailedError && !certificateErrors->isEmpty()) {
+            qCWarning(lcApi).noquote() << QStringLiteral("✗ GET ") + url + QStringLiteral(": ")
+                    + untrustedCertificateMessage(*certificateErrors);
+            done.complete(ServerHealth::UntrustedCertificate);
+            return;
+        }
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        done.complete(status.isValid() && status.toInt() == 200 ? ServerHealth::Healthy : ServerHealth::Unreachable);
     });
     return done.future();
 }

@@ -9,6 +9,12 @@
 class QNetworkAccessManager;
 class Scheduler;
 
+enum class ServerHealth {
+    Healthy,              // answered with status 200
+    Unreachable,          // any other status, a timeout or a transport error
+    UntrustedCertificate, // https with a certificate this machine does not trust
+};
+
 // The one request the setup screen makes before storing a server: its own
 // short-lived client, no base address, 4 s to connect and 4 s between
 // received bytes. Passes only on a response with status exactly 200.
@@ -21,8 +27,8 @@ public:
     explicit ServerHealthCheck(Scheduler &scheduler, QObject *parent = nullptr);
     ~ServerHealthCheck() override;
 
-    // Never fails: false for any other status, a timeout or a transport error.
-    QFuture<bool> check(const QString &url);
+    // Never fails. A refused certificate is logged, with Qt's reasons.
+    QFuture<ServerHealth> check(const QString &url);
 
 private:
     Scheduler &m_scheduler;

@@ -159,8 +159,13 @@ void SetupScreenController::checkAndSave(const QString &address, const QString &
     const QString healthUrl = address + QStringLiteral("/health");
     if (!m_health)
         m_health = new ServerHealthCheck(*container()->read(schedulerProvider), this);
-    m_health->check(healthUrl).then(this, [this, address, branch, healthUrl](bool reachable) {
-        if (!reachable) {
+    m_health->check(healthUrl).then(this, [this, address, branch, healthUrl](ServerHealth health) {
+        if (health == ServerHealth::UntrustedCertificate) {
+            setError(EntryMessage::text(QStringLiteral("entry_err_untrusted"), {{QStringLiteral("url"), address}}));
+            finishConnecting();
+            return;
+        }
+        if (health != ServerHealth::Healthy) {
             setError(EntryMessage::text(QStringLiteral("entry_err_unreachable"), {{QStringLiteral("url"), healthUrl}}));
             finishConnecting();
             return;

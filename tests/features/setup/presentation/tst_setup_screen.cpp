@@ -1,8 +1,10 @@
 #include "EntryFixture.h"
+#include "TestCertificates.h"
 
 #include "features/setup/presentation/SetupScreenController.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -67,9 +69,35 @@ private:
         screen->attach(f->container.get());
     }
     bool settled() { return QTest::qWaitFor([this] { return !screen->scanning() && !screen->connecting(); }, 10'000); }
+
+    // Certificates of a venue's own authority and of strangers, made once.
+    QTemporaryDir certificateDir;
+    std::unique_ptr<TestCertificates> certificates;
+
+    // The simulator over https with the named certificate, on the fixture's clock.
+    std::unique_ptr<PosSimulator> secureSimulator(const QString &certificate)
+    {
+        PosSimulatorOptions options;
+        QString error;
+        std::unique_ptr<PosSimulator> sim;
+        if (!options.loadTls(certificates->certificateFile(certificate), certificates->keyFile(certificate), &error)
+            || !(sim = std::make_unique<PosSimulator>(options, f->clock))->start(&error)) {
+            qWarning("secure simulator: %s", qPrintable(error));
+            return nullptr;
+        }
+        return sim;
+    }
     std::optional<QString> storedUrl() const { return ConnectionConfig(*f->store).baseUrl(); }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!TestCertificates::missingTool().isEmpty())
+            return;
+        certificates = std::make_unique<TestCertificates>(certificateDir.path());
+        QVERIFY2(certificates->makeVenue(), qPrintable(certificates->error()));
+    }
+
     void init()
     {
         f = std::make_unique<EntryFixture>();
@@ -315,6 +343,55 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
         QVERIFY(!storedUrl());
         QVERIFY(!f->wasInvalidated("connectionConfigProvider"));
+    }
+
+    // https with a certificate this machine does not trust: refused with its
+    // own message and a log line, and nothing is stored or sent.
+    void anUntrustedCertificateIsRefused_data()
+    {
+        QTest::addColumn<QString>("certificate");
+        QTest::newRow("signed by itself") << "self-signed";
+        QTest::newRow("signed by an unknown authority") << "stranger-server";
+        QTest::newRow("trusted authority, another host") << "elsewhere";
+    }
+    void anUntrustedCertificateIsRefused()
+    {
+        QFETCH(QString, certificate);
+        if (!certificates)
+            QSKIP("needs the openssl tool");
+        const TrustedAuthority venue(certificates->certificate(QStringLiteral("venue")));
+        const auto sim = secureSimulator(certificate);
+        QVERIFY(sim);
+        makeScreen();
+        QVERIFY(settled());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^✗ GET %1/health: SSL handshake failed: the server's certificate is not "
+                                                               "trusted \\(.+\\)$")
+                                                    .arg(QRegularExpression::escape(sim->baseUrl()))));
+        screen->checkAndSave(sim->baseUrl(), QString());
+        QVERIFY(settled());
+        QCOMPARE(screen->error(), QStringLiteral("The server's certificate is not trusted: %1. Install the venue's "
+                                                 "certificate authority (CA) on this computer.")
+                                      .arg(sim->baseUrl()));
+        QVERIFY(!storedUrl());
+        QCOMPARE(sim->requestCount(), 0);
+    }
+
+    void aTrustedCertificateIsAccepted()
+    {
+        if (!certificates)
+            QSKIP("needs the openssl tool");
+        const TrustedAuthority venue(certificates->certificate(QStringLiteral("venue")));
+        const auto sim = secureSimulator(QStringLiteral("venue-server"));
+        QVERIFY(sim);
+        QVERIFY(sim->baseUrl().startsWith(QLatin1String("https://")));
+        makeScreen();
+        QVERIFY(settled());
+        screen->checkAndSave(sim->baseUrl(), QString());
+        QVERIFY(settled());
+        QVERIFY2(!screen->hasError(), qPrintable(screen->error()));
+        QCOMPARE(storedUrl(), sim->baseUrl());
+        QCOMPARE(sim->lastRequestTarget(), QStringLiteral("/health"));
     }
 
     void errorsFollowTheLanguage()

@@ -2,9 +2,9 @@
 
 #include "features/kds/data/KdsRepository.h"
 
-QFuture<KdsFeedDto> KdsRepositoryBackend::listActiveOrders(const QStringList &groupIds)
+QFuture<KdsFeedDto> KdsRepositoryBackend::listActiveOrders(const QStringList &groupIds, const ApiAbort &abort)
 {
-    return m_repository.listActiveOrders(groupIds);
+    return m_repository.listActiveOrders(groupIds, abort);
 }
 
 QFuture<KdsItemStatusResultDto> KdsRepositoryBackend::updateItemStatus(const QString &orderId, const QString &itemId,

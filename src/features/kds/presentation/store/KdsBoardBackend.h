@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class ApiAbort;
 class KdsRepository;
 
 // The kitchen endpoints the board store calls. Production forwards to
@@ -18,7 +19,8 @@ class KdsBoardBackend {
 public:
     virtual ~KdsBoardBackend() = default;
 
-    virtual QFuture<KdsFeedDto> listActiveOrders(const QStringList &groupIds) = 0;
+    // abort gives the request up once a newer one replaces it.
+    virtual QFuture<KdsFeedDto> listActiveOrders(const QStringList &groupIds, const ApiAbort &abort) = 0;
     virtual QFuture<KdsItemStatusResultDto> updateItemStatus(const QString &orderId, const QString &itemId,
                                                              KitchenItemStatus status, std::optional<int> quantity,
                                                              const std::optional<QString> &employeeId) = 0;
@@ -37,7 +39,7 @@ class KdsRepositoryBackend final : public KdsBoardBackend {
 public:
     explicit KdsRepositoryBackend(KdsRepository &repository) : m_repository(repository) {}
 
-    QFuture<KdsFeedDto> listActiveOrders(const QStringList &groupIds) override;
+    QFuture<KdsFeedDto> listActiveOrders(const QStringList &groupIds, const ApiAbort &abort) override;
     QFuture<KdsItemStatusResultDto> updateItemStatus(const QString &orderId, const QString &itemId,
                                                      KitchenItemStatus status, std::optional<int> quantity,
                                                      const std::optional<QString> &employeeId) override;

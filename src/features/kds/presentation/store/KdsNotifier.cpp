@@ -155,11 +155,15 @@ QString KdsNotifier::failureText(std::exception_ptr error)
 QFuture<void> KdsNotifier::refresh(bool silent)
 {
     const quint64 generation = ++m_generation;
+    // Against a slow server superseded polls would otherwise hold the few
+    // connections Qt opens to one host, and actions would queue behind them.
+    m_feedAbort.abort();
+    m_feedAbort = ApiAbort();
     if (!silent)
         publish(m_state.copyWith({.isLoading = true, .clearError = true}));
     Completer<void> done;
     const QStringList ids = stationIds();
-    whenDone(guarded([&] { return m_api.listActiveOrders(ids); }), this,
+    whenDone(guarded([&] { return m_api.listActiveOrders(ids, m_feedAbort); }), this,
              [this, generation, silent, done](QFuture<KdsFeedDto> answer) mutable {
                  if (generation != m_generation) {
                      done.complete();

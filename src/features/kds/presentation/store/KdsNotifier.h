@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/ApiAbort.h"
 #include "core/providers/AppContainer.h"
 #include "features/kds/data/KdsDtos.h"
 #include "features/kds/domain/entities/KdsBoardFeed.h"
@@ -67,6 +68,7 @@ public:
     Q_INVOKABLE bool isBusy(const QString &itemId) const { return m_state.busyItemIds.contains(itemId); }
 
     // Fetches the feed once. Silent: no loading mark, failures only counted.
+    // A feed request still out is given up: its answer would be dropped.
     QFuture<void> refresh(bool silent);
     Q_INVOKABLE void refreshVisible() { (void)refresh(false); }
     Q_INVOKABLE void clearError();
@@ -137,6 +139,7 @@ private:
     std::unique_ptr<TimerHandle> m_firstRefresh;
     QMetaObject::Connection m_liveSubscription;
     quint64 m_generation = 0;
+    ApiAbort m_feedAbort; // the latest feed request
 };
 
 // The board store; rebuilt with the live channel, that is whenever the stored

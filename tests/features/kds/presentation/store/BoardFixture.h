@@ -24,6 +24,7 @@ public:
     };
     QList<Call> calls;
     QList<Completer<KdsFeedDto>> feeds;
+    QList<ApiAbort> feedAborts;                     // one per feed request
     QList<Completer<KdsItemStatusResultDto>> itemAnswers;
     QList<Completer<BulkStatusResultDto>> bulkAnswers;
     QList<Completer<KdsOrderDto>> orderAnswers;     // bump and recall
@@ -39,9 +40,10 @@ public:
     }
     int count(const QString &name) const { return int(callNames().count(name)); }
 
-    QFuture<KdsFeedDto> listActiveOrders(const QStringList &groupIds) override
+    QFuture<KdsFeedDto> listActiveOrders(const QStringList &groupIds, const ApiAbort &abort) override
     {
         calls.append({QStringLiteral("listActiveOrders"), {groupIds.join(QLatin1Char(','))}});
+        feedAborts.append(abort);
         return feeds.emplace_back().future();
     }
     QFuture<KdsItemStatusResultDto> updateItemStatus(const QString &orderId, const QString &itemId,

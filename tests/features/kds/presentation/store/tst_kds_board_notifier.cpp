@@ -1,7 +1,8 @@
 #include "BoardFixture.h"
 
-#include "core/network/WsClient.h"
 #include "core/l10n/AppLocalizations.h"
+#include "core/network/ApiClient.h"
+#include "core/network/WsClient.h"
 
 #include <QSignalSpy>
 
@@ -103,6 +104,10 @@ void TestKdsBoardNotifier::olderAnswerAfterNewerChangesNothing()
     f.start(feed({}));
     auto older = f.notifier->refresh(true);
     auto newer = f.notifier->refresh(true);
+    // The older request is given up so it holds no connection; its answer,
+    // should it still come, is dropped all the same.
+    QVERIFY(f.api.feedAborts[1].isAborted());
+    QVERIFY(!f.api.feedAborts[2].isAborted());
     f.answerFeed(feed({order(QStringLiteral("new"), QStringLiteral("NEW"), {line(QStringLiteral("n1"))})}), 2);
     QVERIFY(newer.isFinished());
     const KdsState published = f.state();
@@ -219,6 +224,8 @@ void TestKdsBoardNotifier::cookFacingError_data()
     QTest::newRow("Qt remote closed") << "Remote host closed" << offline;
     QTest::newRow("client timeout") << "connecting took longer than 10 s" << offline;
     QTest::newRow("websocket") << "WebSocket closed" << offline;
+    QTest::newRow("untrusted certificate") << untrustedCertificateMessage({QStringLiteral("No certificates could be verified")})
+                                           << offline;
     QTest::newRow("type mismatch") << "type 'int' is not a subtype" << unknown;
     QTest::newRow("type error text") << "KdsTypeError: orders: expected a list, found a string" << unknown;
     QTest::newRow("exception") << "Unknown exception" << unknown;
