@@ -12,6 +12,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <utility>
+
 namespace {
 
 QString buildDir()
@@ -28,7 +30,10 @@ quint16 freePort()
 
 } // namespace
 
-E2eSession::E2eSession() = default;
+E2eSession::E2eSession()
+{
+    m_clock.start();
+}
 
 E2eSession::~E2eSession()
 {
@@ -106,36 +111,82 @@ bool E2eSession::startSimulator(const QStringList &extraArgs)
 {
     m_simPort = freePort();
     m_simArgs = extraArgs;
-    m_simUrl = QStringLiteral("http://127.0.0.1:%1").arg(m_simPort);
     return launchSimulator();
 }
 
 bool E2eSession::launchSimulator()
 {
+    m_simUrl = QStringLiteral("http://%1:%2").arg(m_place.host).arg(m_simPort);
+    QStringList args{QStringLiteral("--port"), QString::number(m_simPort), QStringLiteral("--bind"), m_place.host,
+                     QStringLiteral("--no-generator")};
+    if (!m_place.advertise)
+        args << QStringLiteral("--no-advertise");
+    args = QStringList{buildDir() + QStringLiteral("/bin/kds-pos-sim")} + args + m_simArgs;
+    if (!m_place.wrapper.isEmpty())
+        args = m_place.wrapper + args;
     m_sim = std::make_unique<QProcess>();
     m_sim->setProcessChannelMode(QProcess::MergedChannels);
-    m_sim->start(buildDir() + QStringLiteral("/bin/kds-pos-sim"),
-                 QStringList{QStringLiteral("--port"), QString::number(m_simPort), QStringLiteral("--no-advertise"),
-                             QStringLiteral("--no-generator")}
-                     + m_simArgs);
-    QByteArray output;
-    const bool listening = QTest::qWaitFor(
-        [&] {
-            output += m_sim->readAll();
-            return output.contains("Listening on") || m_sim->state() == QProcess::NotRunning;
-        },
-        10'000);
-    if (!listening || !output.contains("Listening on")) {
-        m_error = QStringLiteral("simulator did not start: ") + QString::fromUtf8(output);
+    m_sim->setProcessEnvironment(m_place.environment);
+    QObject::connect(m_sim.get(), &QProcess::readyRead, [this] { readSimulator(); });
+    const qsizetype from = m_simLines.size();
+    m_sim->start(args.first(), args.mid(1));
+    const auto listening = [&] {
+        for (qsizetype i = from; i < m_simLines.size(); ++i)
+            if (m_simLines.at(i).text.contains(QLatin1String("Listening on")))
+                return true;
+        return false;
+    };
+    QTest::qWaitFor([&] {
+        readSimulator();
+        return listening() || m_sim->state() == QProcess::NotRunning;
+    }, 10'000);
+    if (!listening()) {
+        QStringList output;
+        for (qsizetype i = from; i < m_simLines.size(); ++i)
+            output << m_simLines.at(i).text;
+        m_error = QStringLiteral("simulator did not start: ") + output.join(QLatin1Char('\n'));
         return false;
     }
     return true;
+}
+
+void E2eSession::readSimulator()
+{
+    if (!m_sim)
+        return;
+    m_simPartial += m_sim->readAll();
+    qsizetype end;
+    while ((end = m_simPartial.indexOf('\n')) >= 0) {
+        m_simLines.append({elapsedMs(), QString::fromUtf8(m_simPartial.left(end)).trimmed()});
+        m_simPartial.remove(0, end + 1);
+    }
+}
+
+QString E2eSession::kdsOutput() const
+{
+    QStringList lines;
+    for (const TimedLine &line : m_kdsLines)
+        lines << line.text;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QList<E2eSession::TimedLine> E2eSession::kdsLines()
+{
+    readKds();
+    return m_kdsLines;
+}
+
+QList<E2eSession::TimedLine> E2eSession::simulatorLines()
+{
+    readSimulator();
+    return m_simLines;
 }
 
 void E2eSession::killSimulator()
 {
     if (!m_sim)
         return;
+    readSimulator();
     m_sim->kill();
     m_sim->waitForFinished(3000);
     m_sim.reset();
@@ -174,6 +225,12 @@ void E2eSession::setPreferences(const QJsonObject &values)
         file.write(QJsonDocument(values).toJson());
 }
 
+QString E2eSession::preferencesText() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("config/tarlon-kds/preferences.json")));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 bool E2eSession::startKds()
 {
     m_kds = std::make_unique<QProcess>();
@@ -193,6 +250,11 @@ void E2eSession::stopKds()
     stop(m_kds);
 }
 
+qint64 E2eSession::kdsProcessId() const
+{
+    return m_kds && m_kds->state() == QProcess::Running ? m_kds->processId() : 0;
+}
+
 void E2eSession::readKds()
 {
     static const QRegularExpression viewsLine(QStringLiteral("kds\\.e2e\\.probe: views (.*)$"));
@@ -200,16 +262,23 @@ void E2eSession::readKds()
         const QString line = QString::fromUtf8(m_kds->readLine()).trimmed();
         const auto match = viewsLine.match(line);
         if (!match.hasMatch()) {
-            m_kdsOutput << line;
+            m_kdsLines.append({elapsedMs(), line});
             continue;
         }
-        m_views.clear();
+        const QHash<QString, QRect> before = std::exchange(m_views, {});
         m_sinceViewsChanged.start();
         for (const QString &entry : match.captured(1).split(QStringLiteral(" | "), Qt::SkipEmptyParts)) {
             const QStringList parts = entry.split(QLatin1Char(' '));
             if (parts.size() == 5)
                 m_views.insert(parts[0], QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt()));
         }
+        const qint64 now = elapsedMs();
+        for (auto it = m_views.cbegin(); it != m_views.cend(); ++it)
+            if (!before.contains(it.key()))
+                m_viewHistory[it.key()].append({now, true});
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            if (!m_views.contains(it.key()))
+                m_viewHistory[it.key()].append({now, false});
     }
 }
 
@@ -218,8 +287,8 @@ bool E2eSession::waitForLine(const QString &pattern, int timeoutMs)
     const QRegularExpression re(pattern);
     return QTest::qWaitFor([&] {
         readKds();
-        for (const QString &line : std::as_const(m_kdsOutput))
-            if (re.match(line).hasMatch())
+        for (const TimedLine &line : std::as_const(m_kdsLines))
+            if (re.match(line.text).hasMatch())
                 return true;
         return false;
     }, timeoutMs);

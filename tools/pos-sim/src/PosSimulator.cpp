@@ -65,6 +65,12 @@ SimReply methodNotAllowed()
     return SimReply::error(405, QStringLiteral("Method not allowed"), QStringLiteral("method_not_allowed"));
 }
 
+bool isFeed(const QString &method, const QStringList &segments)
+{
+    return method == QLatin1String("GET")
+        && segments == QStringList{QStringLiteral("api"), QStringLiteral("v1"), QStringLiteral("kds"), QStringLiteral("orders")};
+}
+
 bool isChanging(const QString &method)
 {
     return method == QLatin1String("POST") || method == QLatin1String("PATCH") || method == QLatin1String("PUT")
@@ -204,7 +210,7 @@ void PosSimulator::handle(const QHttpServerRequest &request, QHttpServerResponde
     const QString requestKey = method + QLatin1Char(' ') + url.path(QUrl::FullyEncoded);
     if (!admin && m_errorRate > 0 && int(m_faultRandom.bounded(100)) < m_errorRate) {
         reply = SimReply::error(500, QStringLiteral("Simulated server error"), QStringLiteral("simulated"));
-    } else if (!admin && m_malformed) {
+    } else if (!admin && (m_malformed || (m_malformedFeed && isFeed(method, segments)))) {
         malformed = true;
     } else if (badJson) {
         reply = SimReply::error(400, QStringLiteral("Request body is not valid JSON"), QStringLiteral("bad_json"));
@@ -416,6 +422,10 @@ SimReply PosSimulator::routeAdmin(const QString &method, const QStringList &s, c
                 setMalformedJson(b.value(QLatin1String("malformedJson")).toBool());
             if (b.contains(QLatin1String("silentPings")))
                 setSilentPings(b.value(QLatin1String("silentPings")).toBool());
+            if (b.contains(QLatin1String("malformedFeed")))
+                setMalformedFeed(b.value(QLatin1String("malformedFeed")).toBool());
+            if (b.contains(QLatin1String("dropSocketsEverySeconds")))
+                dropSocketsEvery(b.value(QLatin1String("dropSocketsEverySeconds")).toInt());
             return SimReply::json(faults());
         }
         if (s.size() == 2 && post) {
@@ -613,13 +623,36 @@ void PosSimulator::setResponseDelay(int ms) { m_delayMs = std::max(0, ms); }
 void PosSimulator::setErrorRate(int percent) { m_errorRate = std::clamp(percent, 0, 100); }
 void PosSimulator::setMalformedJson(bool on) { m_malformed = on; }
 void PosSimulator::setSilentPings(bool on) { m_silentPings = on; }
+void PosSimulator::setMalformedFeed(bool on) { m_malformedFeed = on; }
+
+void PosSimulator::dropSocketsEvery(int seconds)
+{
+    m_dropEverySeconds = std::max(0, seconds);
+    m_dropTimer.reset();
+    if (m_dropEverySeconds > 0)
+        m_dropTimer = m_scheduler.startPeriodic(std::chrono::seconds(m_dropEverySeconds), [this] { dropConnections(); });
+}
+
+void PosSimulator::dropConnections()
+{
+    // As a flaky switch does: every connection ends at once, mid-answer or idle.
+    if (m_tcp)
+        for (QTcpSocket *socket : m_tcp->findChildren<QTcpSocket *>())
+            socket->abort();
+    const QList<Socket> sockets = m_sockets;
+    for (const Socket &s : sockets)
+        s.socket->abort();
+    qCInfo(lcPosSim).noquote() << "Dropped every connection";
+}
 
 void PosSimulator::clearFaults()
 {
     m_delayMs = 0;
     m_errorRate = 0;
     m_malformed = false;
+    m_malformedFeed = false;
     m_silentPings = false;
+    dropSocketsEvery(0);
 }
 
 QJsonObject PosSimulator::faults() const
@@ -628,6 +661,8 @@ QJsonObject PosSimulator::faults() const
                        {QStringLiteral("errorRatePercent"), m_errorRate},
                        {QStringLiteral("malformedJson"), m_malformed},
                        {QStringLiteral("silentPings"), m_silentPings},
+                       {QStringLiteral("malformedFeed"), m_malformedFeed},
+                       {QStringLiteral("dropSocketsEverySeconds"), m_dropEverySeconds},
                        {QStringLiteral("refusing"), m_refusing}};
 }
 

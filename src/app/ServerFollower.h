@@ -1,0 +1,37 @@
+#pragma once
+
+#include "features/setup/data/ServerRelocation.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+
+class AppContainer;
+class ServerHealthCheck;
+class TimerHandle;
+struct DiscoveredServer;
+
+// Lets the display follow its POS server to a new address. While the board
+// cannot reach the stored server (its data stale, or never loaded after 20 s
+// of tries), the server's advertisement is watched (ServerRelocation); when
+// the server of the stored branch answers elsewhere, that address is stored
+// and the connection rebuilt, as the setup screen does after a save.
+class ServerFollower : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kCheckInterval{5'000};
+    static constexpr int kFailuresBeforeFirstLoad = 4;
+
+    explicit ServerFollower(AppContainer &container, QObject *parent = nullptr);
+    ~ServerFollower() override;
+
+private:
+    void check();
+    void follow(const DiscoveredServer &server);
+
+    AppContainer &m_container;
+    ServerHealthCheck *m_health;
+    std::unique_ptr<ServerRelocation> m_relocation;
+    std::unique_ptr<TimerHandle> m_timer;
+};
