@@ -180,9 +180,10 @@ void TestE2eFaults::fault()
     QVERIFY(session.simulatorAdmin("POST", "/sim/orders/" + stoppedId + "/stop", {{"reason", "Guest left"}}).isObject());
     const auto stopOnServer = [&]() -> std::optional<bool> {
         const QJsonValue listed = session.simulatorAdmin("GET", "/sim/orders");
-        if (!listed.isArray())
+        if (!listed.isArray() && !listed.isObject())
             return std::nullopt;
-        for (const QJsonValue &o : listed.toArray())
+        const QJsonArray open = listed.isArray() ? listed.toArray() : listed.toObject().value("orders").toArray();
+        for (const QJsonValue &o : open)
             if (o.toObject().value("id").toString() == stoppedId)
                 return o.toObject().value("stop").toBool();
         return false;
@@ -241,14 +242,11 @@ void TestE2eFaults::fault()
 
     // A cook acknowledges the stop while the fault lasts.
     QVERIFY2(session.tap(QStringLiteral("kds-ticket-action")), qPrintable(session.lastError()));
-    const qint64 tappedAt = session.elapsedMs();
     const QString stoppedKey = "kds-ticket-" + stoppedId;
-    QVERIFY2(QTest::qWaitFor([&] { return firstChange(session, stoppedKey, false, tappedAt - 300).has_value(); }, 5'000),
-             "the ticket did not leave at once");
 
     // The fault runs its course.
     const qint64 endAt = faultAt + faultSeconds * 1000LL;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         (void)session.kdsLines();
         return session.elapsedMs() >= endAt;
     }, int(endAt - session.elapsedMs()) + 1'000);
@@ -257,6 +255,10 @@ void TestE2eFaults::fault()
         if (key != stoppedKey && !session.view(key))
             missing << key;
     const bool keptTickets = missing.isEmpty();
+    // The stop shows again when the acknowledgement was rolled back. (A
+    // refused request fails within one look of the probe, so the ticket may
+    // never be seen gone.)
+    const bool stopOnBoard = session.view(QStringLiteral("kds-ticket-action")).has_value();
     (void)session.screenshot(QStringLiteral("fault-%1").arg(kind));
 
     // The server is back.
@@ -297,20 +299,29 @@ void TestE2eFaults::fault()
     const std::optional<qint64> staleAt = firstChange(session, strip, true, faultAt - 5'000);
     std::optional<qint64> freshAt;
     if (staleAt) {
-        if (QTest::qWaitFor([&] { return !session.view(strip).has_value() && session.waitForStillScreen(0, 100); }, 40'000))
+        if (QTest::qWaitFor([&] {
+                (void)session.kdsLines();
+                return !session.view(strip).has_value();
+            }, 40'000))
             freshAt = firstChange(session, strip, false, backAt - 1);
     }
     QVERIFY2(QTest::qWaitFor([&] { return goodPollAfter(session, backAt).has_value(); }, 15'000),
              "no good refresh after the server came back");
 
     // What became of the acknowledgement.
-    const std::optional<qint64> backOnBoard = firstChange(session, stoppedKey, true, tappedAt);
     QVERIFY(QTest::qWaitFor([&] { return session.waitForStillScreen(); }, 10'000));
     QStringList texts;
-    const int messages = messagesBetween(session, tappedAt, session.elapsedMs(), &texts);
-    const std::optional<bool> stillStopped = fault == Fault::Killed || fault == Fault::Moved ? std::nullopt : stopOnServer();
-    const bool rolledBack = backOnBoard && *backOnBoard < backAt && messages == 1 && stillStopped.value_or(true);
-    const bool applied = messages == 0 && stillStopped == std::optional<bool>(false);
+    const int messages = messagesBetween(session, faultAt, session.elapsedMs(), &texts);
+
+    // Rolled back is what the board shows: a server that answers too late may
+    // still have done it, which the next refresh then shows. A restarted
+    // simulator starts its orders over and cannot say.
+    std::optional<bool> stopCleared;
+    if (fault != Fault::Killed && fault != Fault::Moved)
+        if (const std::optional<bool> stopped = stopOnServer())
+            stopCleared = !*stopped;
+    const bool rolledBack = stopOnBoard && messages == 1;
+    const bool applied = !stopOnBoard && messages == 0 && stopCleared.value_or(false);
 
     // The preference file: untouched, but for the new address of a moved server.
     QString preferencesExpected = preferencesBefore;
@@ -319,8 +330,10 @@ void TestE2eFaults::fault()
                                     QStringLiteral("http://%1:").arg(kMovedHost));
     const bool preferencesKept = session.preferencesText() == preferencesExpected;
 
-    // The live channel's own view of the fault.
+    // What else the fault did.
     QStringList notes;
+    if (rolledBack && stopCleared.value_or(false) && !session.view(QStringLiteral("kds-ticket-action")))
+        notes << "the server did it all the same (its answer came too late); the next refresh showed it";
     for (const E2eSession::TimedLine &line : session.kdsLines()) {
         if (line.atMs > faultAt && line.text.contains(QLatin1String("WS heartbeat missed")))
             notes << "live channel dropped after " + seconds(line.atMs - faultAt) + " of silence, reconnected";

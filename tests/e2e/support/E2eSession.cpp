@@ -136,7 +136,7 @@ bool E2eSession::launchSimulator()
                 return true;
         return false;
     };
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         readSimulator();
         return listening() || m_sim->state() == QProcess::NotRunning;
     }, 10'000);

@@ -34,10 +34,11 @@ void ServerRelocation::watch(const QString &storedBaseUrl, const QString &branch
     if (branchId.isEmpty())
         return; // without a branch id nothing tells this server from another
     m_watching = true;
-    const quint64 watch = ++m_watch;
+    const quint64 watch = m_watch;
     m_stored = storedBaseUrl;
     m_branch = branchId;
     qCDebug(lcDiscovery).noquote() << "the server at" << storedBaseUrl << "does not answer; watching for it elsewhere";
+    probeStored();
 
     QFuture<std::shared_ptr<DnsSdDiscovery>> starting;
     try {
@@ -72,6 +73,9 @@ void ServerRelocation::stop()
     m_watching = false;
     ++m_watch;
     m_checking = false;
+    m_storedProbing = false;
+    m_storedAnswers.reset();
+    m_storedProbedAt = {};
     m_checkedAt.clear();
     m_pollTimer.reset();
     releaseBrowse();
@@ -89,11 +93,31 @@ void ServerRelocation::releaseBrowse()
     }
 }
 
+void ServerRelocation::probeStored()
+{
+    // Asked ahead of time: a server that is gone may take the whole connect
+    // limit to say so, and a moved one should be followed at once.
+    m_storedProbing = true;
+    const quint64 watch = m_watch;
+    m_health(m_stored + QStringLiteral("/health")).then(this, [this, watch](bool answers) {
+        if (watch != m_watch)
+            return;
+        m_storedProbing = false;
+        m_storedAnswers = answers;
+        m_storedProbedAt = m_scheduler.now();
+        poll();
+    });
+}
+
 void ServerRelocation::poll()
 {
-    if (!m_handle || m_checking)
+    if (!m_watching)
         return;
     const QDateTime now = m_scheduler.now();
+    if (!m_storedProbing && m_storedProbedAt.isValid() && m_storedProbedAt.msecsTo(now) >= kRecheckAfter.count())
+        probeStored();
+    if (!m_handle || m_checking || !m_storedAnswers)
+        return;
     for (const DnsSdService &service : m_handle->services()) {
         const std::optional<DiscoveredServer> server = ServerDiscovery::toDiscoveredServer(service);
         if (!server || server->branchId != m_branch || sameServer(server->baseUrl, m_stored))
@@ -102,6 +126,12 @@ void ServerRelocation::poll()
         if (seen != m_checkedAt.constEnd() && seen->msecsTo(now) < kRecheckAfter.count())
             continue;
         m_checkedAt.insert(server->baseUrl, now);
+        // A stored server that answers has not moved (it may be failing
+        // otherwise), and a second server of the branch is not ours to take.
+        if (*m_storedAnswers) {
+            Q_EMIT passedOver(server->baseUrl);
+            continue;
+        }
         check(*server);
         return;
     }
@@ -109,22 +139,13 @@ void ServerRelocation::poll()
 
 void ServerRelocation::check(const DiscoveredServer &candidate)
 {
-    // Both addresses are asked at once: a stored server that is gone may take
-    // the whole connect limit to say so. If it answers, it has not moved (it
-    // may be failing otherwise), and a second server of the branch is not
-    // ours to take.
     m_checking = true;
     const quint64 watch = m_watch;
-    struct Answers {
-        std::optional<bool> stored;
-        std::optional<bool> candidate;
-    };
-    auto answers = std::make_shared<Answers>();
-    auto decide = [this, watch, candidate, answers] {
-        if (watch != m_watch || !answers->stored || !answers->candidate)
+    m_health(candidate.baseUrl + QStringLiteral("/health")).then(this, [this, watch, candidate](bool answers) {
+        if (watch != m_watch)
             return;
         m_checking = false;
-        if (*answers->stored || !*answers->candidate) {
+        if (!answers) {
             Q_EMIT passedOver(candidate.baseUrl);
             return;
         }
@@ -133,13 +154,5 @@ void ServerRelocation::check(const DiscoveredServer &candidate)
         qCInfo(lcDiscovery).noquote() << "the POS server of branch" << *candidate.branchId << "moved from" << from
                                       << "to" << candidate.baseUrl;
         Q_EMIT moved(candidate);
-    };
-    m_health(m_stored + QStringLiteral("/health")).then(this, [answers, decide](bool ok) {
-        answers->stored = ok;
-        decide();
-    });
-    m_health(candidate.baseUrl + QStringLiteral("/health")).then(this, [answers, decide](bool ok) {
-        answers->candidate = ok;
-        decide();
     });
 }

@@ -11,15 +11,17 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Scheduler;
 class TimerHandle;
 
 // Finds the POS server again after it moved to another address (a new DHCP
 // lease after its PC restarted). While watching, it keeps a DNS-SD browse
-// open and takes an advertised instance as the stored server moved there
-// only when it carries the stored branch id, answers its health check, and
-// the stored address does not answer its own. Then it says so once and stops.
+// open and asks the stored address for its health every few seconds; it
+// takes an advertised instance as the stored server moved there only when
+// it carries the stored branch id, answers its health check, and the stored
+// address did not answer its last one. Then it says so once and stops.
 class ServerRelocation : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +50,7 @@ Q_SIGNALS:
 
 private:
     void poll();
+    void probeStored();
     void check(const DiscoveredServer &candidate);
     void releaseBrowse();
 
@@ -62,4 +65,7 @@ private:
     std::unique_ptr<TimerHandle> m_pollTimer;
     QHash<QString, QDateTime> m_checkedAt;
     bool m_checking = false;
+    std::optional<bool> m_storedAnswers; // the stored address's last health check
+    QDateTime m_storedProbedAt;
+    bool m_storedProbing = false;
 };
