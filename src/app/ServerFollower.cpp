@@ -31,10 +31,8 @@ void ServerFollower::check()
         m_relocation->stop();
         return;
     }
-    const auto board = m_container.read(kdsNotifierProvider);
-    const KdsState &state = board->state();
-    const bool unreachable = state.lastSuccessAt ? board->isStale()
-                                                 : state.consecutiveFailures >= kFailuresBeforeFirstLoad;
+    const bool unreachable =
+        serverUnreachable(m_container.read(kdsNotifierProvider)->state(), m_container.read(schedulerProvider)->now());
     const auto config = m_container.read(connectionConfigProvider);
     const std::optional<QString> baseUrl = config->baseUrl();
     const std::optional<QString> branchId = config->branchId();
@@ -43,6 +41,11 @@ void ServerFollower::check()
         return;
     }
     m_relocation->watch(*baseUrl, *branchId);
+}
+
+bool ServerFollower::serverUnreachable(const KdsState &board, const QDateTime &now)
+{
+    return board.lastSuccessAt ? board.isStale(now) : board.consecutiveFailures >= kFailuresBeforeFirstLoad;
 }
 
 void ServerFollower::follow(const DiscoveredServer &server)

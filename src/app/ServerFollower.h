@@ -8,9 +8,11 @@
 #include <memory>
 
 class AppContainer;
+class QDateTime;
 class ServerHealthCheck;
 class TimerHandle;
 struct DiscoveredServer;
+struct KdsState;
 
 // Lets the display follow its POS server to a new address. While the board
 // cannot reach the stored server (its data stale, or never loaded after 20 s
@@ -25,6 +27,10 @@ public:
 
     explicit ServerFollower(AppContainer &container, QObject *parent = nullptr);
     ~ServerFollower() override;
+
+    // The board has not reached its server for a while: stale, or no first
+    // load after four tries (a display started while the server was away).
+    static bool serverUnreachable(const KdsState &board, const QDateTime &now);
 
 private:
     void check();

@@ -18,7 +18,7 @@ class TimerHandle;
 
 // Finds the POS server again after it moved to another address (a new DHCP
 // lease after its PC restarted). While watching, it keeps a DNS-SD browse
-// open and asks the stored address for its health every few seconds; it
+// open and asks the stored address for its health every 10 s; it
 // takes an advertised instance as the stored server moved there only when
 // it carries the stored branch id, answers its health check, and the stored
 // address did not answer its last one. Then it says so once and stops.
