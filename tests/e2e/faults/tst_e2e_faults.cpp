@@ -240,9 +240,29 @@ void TestE2eFaults::fault()
     }
     const qint64 faultAt = session.elapsedMs();
 
-    // A cook acknowledges the stop while the fault lasts.
-    QVERIFY2(session.tap(QStringLiteral("kds-ticket-action")), qPrintable(session.lastError()));
+    // A cook acknowledges the stop while the fault lasts. A tap lost on a
+    // busy machine (or landing on a line, which opens the picker) is tried
+    // again; the acknowledgement went out once the display tried to send it.
     const QString stoppedKey = "kds-ticket-" + stoppedId;
+    const QString ackPath = "/api/v1/kds/orders/" + stoppedId + "/ack-stop";
+    const auto ackSent = [&](qint64 since) {
+        for (const E2eSession::TimedLine &line : session.kdsLines())
+            if (line.atMs >= since && line.text.contains("✗ PATCH " + ackPath))
+                return true;
+        for (const E2eSession::TimedLine &line : session.simulatorLines())
+            if (line.atMs >= since && line.text.contains("PATCH " + ackPath))
+                return true;
+        return firstChange(session, stoppedKey, false, since).has_value();
+    };
+    bool acknowledged = false;
+    for (int attempt = 0; attempt < 3 && !acknowledged; ++attempt) {
+        const qint64 tapAt = session.elapsedMs();
+        QVERIFY2(session.tap(QStringLiteral("kds-ticket-action")), qPrintable(session.lastError()));
+        acknowledged = QTest::qWaitFor([&] { return ackSent(tapAt); }, 5'000);
+        if (!acknowledged && session.view(QStringLiteral("kds-rung-PENDING")))
+            QVERIFY(session.key(QStringLiteral("Escape")));
+    }
+    QVERIFY2(acknowledged, "the acknowledgement never went out");
 
     // The fault runs its course.
     const qint64 endAt = faultAt + faultSeconds * 1000LL;
@@ -261,18 +281,24 @@ void TestE2eFaults::fault()
     const bool stopOnBoard = session.view(QStringLiteral("kds-ticket-action")).has_value();
     (void)session.screenshot(QStringLiteral("fault-%1").arg(kind));
 
-    // The server is back.
-    qint64 backAt = 0;
+    // The server is back: timed by the simulator's own line, printed before
+    // the display can see the change.
+    const auto simulatorSaid = [&](const QString &text, qint64 since) -> std::optional<qint64> {
+        for (const E2eSession::TimedLine &line : session.simulatorLines())
+            if (line.atMs >= since && line.text.contains(text))
+                return line.atMs;
+        return std::nullopt;
+    };
+    const qint64 endingAt = session.elapsedMs();
+    QString backLine = QStringLiteral("Listening on");
     switch (fault) {
     case Fault::Killed:
         QVERIFY2(session.restartSimulator(), qPrintable(session.lastError()));
-        backAt = session.elapsedMs();
         break;
     case Fault::Refused:
-        QVERIFY2(QTest::qWaitFor([&] { return !session.simulatorAdmin("GET", "/sim/faults").toObject().value("refusing").toBool(true); },
-                                 10'000),
+        backLine = QStringLiteral("Accepting connections again");
+        QVERIFY2(QTest::qWaitFor([&] { return simulatorSaid(backLine, faultAt).has_value(); }, 10'000),
                  "the simulator kept refusing");
-        backAt = session.elapsedMs();
         break;
     case Fault::Moved: {
         QCOMPARE(AvahiRig::run("ip", {"-n", rig->namespaceName(), "addr", "add", kMovedHost + "/30", "dev",
@@ -285,14 +311,16 @@ void TestE2eFaults::fault()
         session.setSimulatorPlace(place);
         QVERIFY2(QTest::qWaitFor([&] { return session.restartSimulator(); }, 10'000), qPrintable(session.lastError()));
         movedUrl = session.simulatorUrl();
-        backAt = session.elapsedMs();
         break;
     }
     default:
+        backLine = QStringLiteral("POST /sim/faults/clear");
         QVERIFY(QTest::qWaitFor([&] { return session.simulatorAdmin("POST", "/sim/faults/clear").isObject(); }, 10'000));
-        backAt = session.elapsedMs();
         break;
     }
+    const std::optional<qint64> back = simulatorSaid(backLine, fault == Fault::Refused ? faultAt : endingAt);
+    QVERIFY2(back, qPrintable("the simulator never said " + backLine));
+    const qint64 backAt = *back;
 
     // Fresh again: the strip goes (when it came) and a good refresh lands.
     const QString strip = QStringLiteral("kds-alert-strip");
