@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "ServerFollower.h"
 #include "ViewProbe.h"
 
 #include "core/logging/Log.h"
@@ -77,6 +78,7 @@ int main(int argc, char *argv[])
     if (window && !window->isVisible())
         window->showMaximized();
     ViewProbe probe(window);
+    ServerFollower follower(container);
     qCInfo(lcApp) << "root view shown";
 
     return QGuiApplication::exec();

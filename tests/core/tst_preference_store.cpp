@@ -1,5 +1,6 @@
 #include "core/storage/PreferenceStore.h"
 
+#include "FakeScheduler.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -22,12 +23,14 @@ private Q_SLOTS:
     void manyWritesEndWithTheLastValues();
     void removeSurvivesReopen();
     void writeFromAFinishedWriteCompletes();
-    void strayTempFileIsIgnored();
+    void strayTempFileIsIgnoredAndRemoved();
     void corruptFileIsMovedAside_data();
     void corruptFileIsMovedAside();
     void folderInPlaceOfTheFileIsNeverMoved();
     void failedWriteIsReported();
     void queuedWritesReachDiskOnDestruction();
+    void changeMadeWhileToldOfAWriteIsSaved();
+    void changesOfOneTurnReachTheDiskTogether();
 };
 
 void TestPreferenceStore::roundTripEachType()
@@ -118,7 +121,7 @@ void TestPreferenceStore::removeSurvivesReopen()
     QVERIFY(!PreferenceStore::open(path)->containsKey("a"));
 }
 
-void TestPreferenceStore::strayTempFileIsIgnored()
+void TestPreferenceStore::strayTempFileIsIgnoredAndRemoved()
 {
     // A crash mid-write leaves the temporary file beside an intact old file.
     QTemporaryDir dir;
@@ -131,9 +134,15 @@ void TestPreferenceStore::strayTempFileIsIgnored()
     QVERIFY(stray.open(QIODevice::WriteOnly));
     stray.write(R"({"kept": "half-writ)");
     stray.close();
+    QFile unrelated(path + ".notes");
+    QVERIFY(unrelated.open(QIODevice::WriteOnly));
+    unrelated.close();
+    QTest::ignoreMessage(QtInfoMsg, QRegularExpression("left by an interrupted write"));
     auto store = PreferenceStore::open(path);
     QCOMPARE(store->getString("kept"), std::optional<QString>("old"));
     QVERIFY(store->movedAsidePath().isEmpty());
+    QVERIFY(!stray.exists()); // no litter piling up over many power cuts
+    QVERIFY(unrelated.exists());
     QVERIFY(waitFor(store->setString("kept", "new")));
     QCOMPARE(PreferenceStore::open(path)->getString("kept"), std::optional<QString>("new"));
 }
@@ -196,7 +205,7 @@ void TestPreferenceStore::failedWriteIsReported()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     auto store = PreferenceStore::open(dir.filePath("blocker/p.json"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("preference write failed"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("preferences could not be saved"));
     auto write = store->setString("k", "v");
     QVERIFY(waitFor(write));
     const auto failure = failureOf<StorageFailure>(write);
@@ -216,6 +225,42 @@ void TestPreferenceStore::queuedWritesReachDiskOnDestruction()
     }
     auto again = PreferenceStore::open(path);
     QCOMPARE(again->getString("b"), std::optional<QString>("2"));
+}
+
+void TestPreferenceStore::changeMadeWhileToldOfAWriteIsSaved()
+{
+    // A caller that changes a value the moment it hears its last write is
+    // done (inside the store's own bookkeeping) still gets its answer.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.json");
+    auto store = PreferenceStore::open(path);
+    QFuture<void> second;
+    QFuture<void> first = store->setString("a", "1").then(QtFuture::Launch::Sync, [&] {
+        second = store->setString("b", "2");
+    });
+    QVERIFY(waitFor(first));
+    QVERIFY(second.isValid());
+    QVERIFY(waitFor(second));
+    QCOMPARE(PreferenceStore::open(path)->getString("b"), std::optional<QString>("2"));
+}
+
+void TestPreferenceStore::changesOfOneTurnReachTheDiskTogether()
+{
+    // A sign-in writes four keys in one go: one write carries them all, so
+    // the file never holds some of them only. Counted on a store whose
+    // writes all fail, where each attempt shows.
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("blocker"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    FakeScheduler clock;
+    auto store = PreferenceStore::open(dir.filePath("blocker/p.json"), clock);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("preferences could not be saved"));
+    (void)store->setBool("logged_in", true);
+    (void)store->setString("user_id", "e-1");
+    (void)store->setString("user_name", "Aziz");
+    QVERIFY(waitFor(store->setString("user_role", "kitchen")));
+    QCOMPARE(store->failedWrites(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestPreferenceStore)

@@ -21,8 +21,9 @@ void LocaleNotifier::setLocale(const QString &code)
     m_locale = next;
     if (changed)
         Q_EMIT localeChanged(m_locale);
+    // The store itself warns once about a disk that refuses writes.
     m_store.setString(storageKey, next).onFailed(this, [next](const QException &error) {
-        qCWarning(lcStorage).noquote() << "could not store the language" << next << ":" << error.what();
+        qCDebug(lcStorage).noquote() << "could not store the language" << next << ":" << error.what();
     });
 }
 

@@ -8,14 +8,30 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
+// After a rename the new name is only durable once its folder is synced too;
+// until then a power cut may bring back the old file (whole, never torn).
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
 // Runs on the writer thread: the old file stays intact until the new one is
-// complete on disk, then a rename replaces it.
+// complete on disk (QSaveFile syncs it before the rename), then a rename
+// replaces it.
 QString writeAtomically(const QString &path, const QByteArray &data)
 {
     const QFileInfo info(path);
@@ -24,21 +40,25 @@ QString writeAtomically(const QString &path, const QByteArray &data)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    if (file.write(data) != data.size()) {
+    // The data only reaches the disk at flush. Qt 6.4's commit() goes on
+    // after a failed flush and puts an empty file in place of the old one, so
+    // a full disk is caught here, before any rename.
+    if (file.write(data) != data.size() || !file.flush()) {
         const QString error = file.errorString();
         file.cancelWriting();
         return QStringLiteral("cannot write %1: %2").arg(path, error);
     }
     if (!file.commit())
         return QStringLiteral("cannot save %1: %2").arg(path, file.errorString());
+    syncFolder(info.absolutePath());
     return {};
 }
 
 } // namespace
 
-std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString &filePath)
+std::unique_ptr<PreferenceStore> PreferenceStore::open(const QString &filePath, Scheduler &scheduler)
 {
-    std::unique_ptr<PreferenceStore> store(new PreferenceStore(filePath));
+    std::unique_ptr<PreferenceStore> store(new PreferenceStore(filePath, scheduler));
     store->load();
     return store;
 }
@@ -70,22 +90,26 @@ QString PreferenceStore::moveAside(const QString &filePath, const QString &reaso
     return aside;
 }
 
-PreferenceStore::PreferenceStore(QString filePath) : m_filePath(std::move(filePath))
+PreferenceStore::PreferenceStore(QString filePath, Scheduler &scheduler)
+    : m_filePath(std::move(filePath)), m_scheduler(scheduler)
 {
     m_writer.setMaxThreadCount(1);
 }
 
 PreferenceStore::~PreferenceStore()
 {
+    m_retry.reset();
     m_writer.waitForDone();
-    // Changes whose write was still queued (the event loop has stopped) are
-    // saved here, so quitting right after a change keeps it.
-    if (m_version != m_written && !m_waiters.isEmpty())
+    // Changes not yet saved (still queued when the event loop stopped, or
+    // refused by the disk so far) get one last try, so quitting right after
+    // a change keeps it.
+    if (m_version != m_written)
         writeAtomically(m_filePath, QJsonDocument(m_values).toJson(QJsonDocument::Indented));
 }
 
 void PreferenceStore::load()
 {
+    removeStrayTemporaryFiles();
     QFile file(m_filePath);
     if (!file.exists())
         return;
@@ -114,6 +138,19 @@ void PreferenceStore::load()
         qCWarning(lcStorage).noquote() << "preference file" << m_filePath << "unreadable (" + problem
                                        + ") and could not be moved aside; starting empty";
     }
+}
+
+void PreferenceStore::removeStrayTemporaryFiles()
+{
+    // A write cut off between naming its finished temporary file and the
+    // rename leaves "<file>.XXXXXX" behind; over many power cuts they would
+    // pile up. The file itself is intact either way.
+    const QFileInfo info(m_filePath);
+    const QRegularExpression stray(QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(info.fileName())));
+    QDir folder = info.absoluteDir();
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden))
+        if (stray.match(name).hasMatch() && folder.remove(name))
+            qCInfo(lcStorage).noquote() << "removed" << folder.filePath(name) << "left by an interrupted write";
 }
 
 std::optional<QString> PreferenceStore::getString(const QString &key) const
@@ -181,13 +218,12 @@ QFuture<void> PreferenceStore::remove(const QString &key)
 
 QFuture<void> PreferenceStore::flush()
 {
-    if (m_written == m_version && !m_writing)
+    if (m_written == m_version && !m_writing && !m_writeRequested)
         return readyFuture();
     Completer<void> c;
     m_waiters.append({m_version, c});
     // After a failed write nothing is running: try again for this caller.
-    if (!m_writing)
-        startWrite();
+    requestWrite();
     return c.future();
 }
 
@@ -202,9 +238,21 @@ QFuture<void> PreferenceStore::persist()
     ++m_version;
     Completer<void> c;
     m_waiters.append({m_version, c});
-    if (!m_writing)
-        startWrite();
+    requestWrite();
     return c.future();
+}
+
+void PreferenceStore::requestWrite()
+{
+    // A write in flight starts the next one itself when it ends.
+    if (m_writing || m_writeRequested)
+        return;
+    m_writeRequested = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_writeRequested = false;
+        if (!m_writing)
+            startWrite();
+    }, Qt::QueuedConnection);
 }
 
 void PreferenceStore::startWrite()
@@ -219,24 +267,50 @@ void PreferenceStore::startWrite()
 void PreferenceStore::finishWrite(quint64 version, const QString &error)
 {
     m_writing = false;
-    if (error.isEmpty())
+    if (error.isEmpty()) {
         m_written = version;
-    else
-        qCWarning(lcStorage).noquote() << "preference write failed:" << error;
+        if (m_failedWrites > 0)
+            qCInfo(lcStorage).noquote() << "preferences saved again after" << m_failedWrites << "failed write(s)";
+        m_failedWrites = 0;
+        m_retry.reset();
+    } else {
+        // One warning for the whole outage; the retries that follow would
+        // otherwise repeat it every few minutes for as long as it lasts.
+        if (++m_failedWrites == 1)
+            qCWarning(lcStorage).noquote() << "preferences could not be saved (" + error
+                                                  + "); they stay in memory and saving is retried";
+        else
+            qCDebug(lcStorage).noquote() << "preference write failed again:" << error;
+        scheduleRetry();
+    }
     // Several changes made while one write ran are saved together by the next.
-    QList<Waiter> settled;
-    QList<Waiter> still;
-    for (Waiter &w : m_waiters)
-        (w.version > version ? still : settled).append(w);
-    m_waiters = still;
     if (m_version > version)
-        startWrite();
-    // A caller's next step may run inside complete() and write again: the
-    // waiting list is already settled, so that write keeps its waiter.
-    for (Waiter &w : settled) {
+        requestWrite();
+    // Taken out before any is told: a caller told here may change a value at
+    // once, and its new waiter must not be lost.
+    QList<Waiter> done;
+    m_waiters.removeIf([&](const Waiter &w) {
+        if (w.version > version)
+            return false;
+        done.append(w);
+        return true;
+    });
+    for (Waiter &w : done) {
         if (error.isEmpty())
             w.completer.complete();
         else
             w.completer.fail(StorageFailure(QStringLiteral("Settings could not be saved: ") + error));
     }
+}
+
+void PreferenceStore::scheduleRetry()
+{
+    if (m_retry && m_retry->isActive())
+        return;
+    const int doublings = std::min(m_failedWrites - 1, 10);
+    const auto pause = std::min(kLongestRetry, kFirstRetry * (1 << doublings));
+    m_retry = m_scheduler.startOneShot(pause, [this] {
+        if (m_version != m_written)
+            requestWrite();
+    });
 }

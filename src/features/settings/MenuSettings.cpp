@@ -74,8 +74,9 @@ void MenuSettingsNotifier::update(const MenuSettings &settings)
 {
     m_settings = settings.copyWith({.dishScale = MenuSettings::clampDishScale(settings.dishScale)});
     Q_EMIT settingsChanged();
+    // The store itself warns once about a disk that refuses writes.
     m_store.setString(MenuSettings::storageKey, m_settings.toJson()).onFailed(this, [](const QException &error) {
-        qCWarning(lcStorage).noquote() << "could not store the display settings:" << error.what();
+        qCDebug(lcStorage).noquote() << "could not store the display settings:" << error.what();
     });
 }
 

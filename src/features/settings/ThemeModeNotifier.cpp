@@ -34,8 +34,9 @@ ThemeMode ThemeModeNotifier::fromValue(int value)
 
 void ThemeModeNotifier::write(const QString &key, const QFuture<void> &future)
 {
+    // The store itself warns once about a disk that refuses writes.
     QFuture<void>(future).onFailed(this, [key](const QException &error) {
-        qCWarning(lcStorage).noquote() << "could not store" << key << ":" << error.what();
+        qCDebug(lcStorage).noquote() << "could not store" << key << ":" << error.what();
     });
 }
 

@@ -142,11 +142,13 @@ void TestL10nLocaleNotifier::failedWriteKeepsThePublishedLanguage()
     capturedWarnings.clear();
     const auto previous = qInstallMessageHandler(captureWarnings);
     notifier.setLocale("en");
-    const bool logged = QTest::qWaitFor([] {
-        return capturedWarnings.filter("could not store the language").size() == 1;
-    });
+    const bool logged = QTest::qWaitFor([&] { return store->failedWrites() == 1; });
+    QCoreApplication::processEvents(); // the holder's own handling of the failure
     qInstallMessageHandler(previous);
     QVERIFY(logged);
+    // The store's one warning; the holder does not repeat it.
+    QCOMPARE(capturedWarnings.size(), 1);
+    QVERIFY(capturedWarnings.first().contains("preferences could not be saved"));
     QCOMPARE(notifier.locale(), "en");
     QCOMPARE(AppLocalizations::currentLocale(), "en");
 }

@@ -12,6 +12,8 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <utility>
+
 namespace {
 
 QString buildDir()
@@ -28,7 +30,10 @@ quint16 freePort()
 
 } // namespace
 
-E2eSession::E2eSession() = default;
+E2eSession::E2eSession()
+{
+    m_clock.start();
+}
 
 E2eSession::~E2eSession()
 {
@@ -106,37 +111,85 @@ bool E2eSession::startSimulator(const QStringList &extraArgs)
 {
     m_simPort = freePort();
     m_simArgs = extraArgs;
-    const bool tls = extraArgs.contains(QStringLiteral("--tls-cert"));
-    m_simUrl = QStringLiteral("%1://127.0.0.1:%2").arg(tls ? QLatin1String("https") : QLatin1String("http")).arg(m_simPort);
     return launchSimulator();
 }
 
 bool E2eSession::launchSimulator()
 {
+    const bool tls = m_simArgs.contains(QStringLiteral("--tls-cert"));
+    m_simUrl = QStringLiteral("%1://%2:%3")
+                   .arg(tls ? QLatin1String("https") : QLatin1String("http"), m_place.host)
+                   .arg(m_simPort);
+    QStringList args{QStringLiteral("--port"), QString::number(m_simPort), QStringLiteral("--bind"), m_place.host,
+                     QStringLiteral("--no-generator")};
+    if (!m_place.advertise)
+        args << QStringLiteral("--no-advertise");
+    args = QStringList{buildDir() + QStringLiteral("/bin/kds-pos-sim")} + args + m_simArgs;
+    if (!m_place.wrapper.isEmpty())
+        args = m_place.wrapper + args;
     m_sim = std::make_unique<QProcess>();
     m_sim->setProcessChannelMode(QProcess::MergedChannels);
-    m_sim->start(buildDir() + QStringLiteral("/bin/kds-pos-sim"),
-                 QStringList{QStringLiteral("--port"), QString::number(m_simPort), QStringLiteral("--no-advertise"),
-                             QStringLiteral("--no-generator")}
-                     + m_simArgs);
-    QByteArray output;
-    const bool listening = QTest::qWaitFor(
-        [&] {
-            output += m_sim->readAll();
-            return output.contains("Listening on") || m_sim->state() == QProcess::NotRunning;
-        },
-        10'000);
-    if (!listening || !output.contains("Listening on")) {
-        m_error = QStringLiteral("simulator did not start: ") + QString::fromUtf8(output);
+    m_sim->setProcessEnvironment(m_place.environment);
+    QObject::connect(m_sim.get(), &QProcess::readyRead, [this] { readSimulator(); });
+    const qsizetype from = m_simLines.size();
+    m_sim->start(args.first(), args.mid(1));
+    const auto listening = [&] {
+        for (qsizetype i = from; i < m_simLines.size(); ++i)
+            if (m_simLines.at(i).text.contains(QLatin1String("Listening on")))
+                return true;
+        return false;
+    };
+    (void)QTest::qWaitFor([&] {
+        readSimulator();
+        return listening() || m_sim->state() == QProcess::NotRunning;
+    }, 10'000);
+    if (!listening()) {
+        QStringList output;
+        for (qsizetype i = from; i < m_simLines.size(); ++i)
+            output << m_simLines.at(i).text;
+        m_error = QStringLiteral("simulator did not start: ") + output.join(QLatin1Char('\n'));
         return false;
     }
     return true;
+}
+
+void E2eSession::readSimulator()
+{
+    if (!m_sim)
+        return;
+    m_simPartial += m_sim->readAll();
+    qsizetype end;
+    while ((end = m_simPartial.indexOf('\n')) >= 0) {
+        m_simLines.append({elapsedMs(), QString::fromUtf8(m_simPartial.left(end)).trimmed()});
+        m_simPartial.remove(0, end + 1);
+    }
+}
+
+QString E2eSession::kdsOutput() const
+{
+    QStringList lines;
+    for (const TimedLine &line : m_kdsLines)
+        lines << line.text;
+    return lines.join(QLatin1Char('\n'));
+}
+
+QList<E2eSession::TimedLine> E2eSession::kdsLines()
+{
+    readKds();
+    return m_kdsLines;
+}
+
+QList<E2eSession::TimedLine> E2eSession::simulatorLines()
+{
+    readSimulator();
+    return m_simLines;
 }
 
 void E2eSession::killSimulator()
 {
     if (!m_sim)
         return;
+    readSimulator();
     m_sim->kill();
     m_sim->waitForFinished(3000);
     m_sim.reset();
@@ -177,16 +230,19 @@ void E2eSession::setPreferences(const QJsonObject &values)
 
 QJsonObject E2eSession::preferences() const
 {
+    return QJsonDocument::fromJson(preferencesText().toUtf8()).object();
+}
+
+QString E2eSession::preferencesText() const
+{
     QFile file(m_dir.filePath(QStringLiteral("config/tarlon-kds/preferences.json")));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 bool E2eSession::startKds()
 {
     m_views.clear();
-    m_runStart = m_kdsOutput.size();
+    m_runStart = m_kdsLines.size();
     m_kds = std::make_unique<QProcess>();
     m_kds->setProcessEnvironment(displayEnvironment());
     m_kds->setProcessChannelMode(QProcess::MergedChannels);
@@ -204,6 +260,11 @@ void E2eSession::stopKds()
     stop(m_kds);
 }
 
+qint64 E2eSession::kdsProcessId() const
+{
+    return m_kds && m_kds->state() == QProcess::Running ? m_kds->processId() : 0;
+}
+
 void E2eSession::readKds()
 {
     static const QRegularExpression viewsLine(QStringLiteral("kds\\.e2e\\.probe: views (.*)$"));
@@ -216,29 +277,30 @@ void E2eSession::readKds()
         }
         const auto match = viewsLine.match(line);
         if (!match.hasMatch()) {
-            m_kdsOutput << line;
+            m_kdsLines.append({elapsedMs(), line});
             continue;
         }
-        m_views.clear();
+        const QHash<QString, QRect> before = std::exchange(m_views, {});
         m_sinceViewsChanged.start();
         for (const QString &entry : match.captured(1).split(QStringLiteral(" | "), Qt::SkipEmptyParts)) {
             const QStringList parts = entry.split(QLatin1Char(' '));
             if (parts.size() == 5)
                 m_views.insert(parts[0], QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt()));
         }
+        const qint64 now = elapsedMs();
+        for (auto it = m_views.cbegin(); it != m_views.cend(); ++it)
+            if (!before.contains(it.key()))
+                m_viewHistory[it.key()].append({now, true});
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            if (!m_views.contains(it.key()))
+                m_viewHistory[it.key()].append({now, false});
     }
-}
-
-void E2eSession::readSimulator()
-{
-    while (m_sim && m_sim->canReadLine())
-        m_simOutput << QString::fromUtf8(m_sim->readLine()).trimmed();
 }
 
 int E2eSession::simulatorLineCount()
 {
     readSimulator();
-    return int(m_simOutput.size());
+    return int(m_simLines.size());
 }
 
 bool E2eSession::waitForSimulatorLine(const QString &pattern, int from, int timeoutMs)
@@ -246,8 +308,8 @@ bool E2eSession::waitForSimulatorLine(const QString &pattern, int from, int time
     const QRegularExpression re(pattern);
     return QTest::qWaitFor([&] {
         readSimulator();
-        for (qsizetype i = std::max(0, from); i < m_simOutput.size(); ++i)
-            if (re.match(m_simOutput.at(i)).hasMatch())
+        for (qsizetype i = std::max(0, from); i < m_simLines.size(); ++i)
+            if (re.match(m_simLines.at(i).text).hasMatch())
                 return true;
         return false;
     }, timeoutMs);
@@ -258,8 +320,8 @@ bool E2eSession::waitForLine(const QString &pattern, int timeoutMs)
     const QRegularExpression re(pattern);
     return QTest::qWaitFor([&] {
         readKds();
-        for (qsizetype i = m_runStart; i < m_kdsOutput.size(); ++i)
-            if (re.match(m_kdsOutput.at(i)).hasMatch())
+        for (qsizetype i = m_runStart; i < m_kdsLines.size(); ++i)
+            if (re.match(m_kdsLines.at(i).text).hasMatch())
                 return true;
         return false;
     }, timeoutMs);

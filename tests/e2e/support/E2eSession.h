@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QNetworkAccessManager>
@@ -25,6 +27,16 @@ public:
     static QString missingTools();
 
     bool startDisplay(QSize size = {1440, 900});
+    // Where and how the simulator runs: a command that wraps it (a network
+    // namespace), the address it listens on, its environment, and whether it
+    // advertises itself by DNS-SD. Applies from the next (re)start.
+    struct SimulatorPlace {
+        QStringList wrapper;
+        QString host = QStringLiteral("127.0.0.1");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        bool advertise = false;
+    };
+    void setSimulatorPlace(const SimulatorPlace &place) { m_place = place; }
     // The simulator on a free port of 127.0.0.1, without DNS-SD and without
     // generated orders unless asked; over https with "--tls-cert".
     bool startSimulator(const QStringList &extraArgs = {});
@@ -44,6 +56,8 @@ public:
     // are waited for afresh (kdsOutput keeps every run's lines).
     bool startKds();
     void stopKds();
+    // 0 when kds is not running.
+    qint64 kdsProcessId() const;
 
     // Polls kds's output (of this run) until a line matches; false after timeoutMs.
     bool waitForLine(const QString &pattern, int timeoutMs = 15'000);
@@ -73,7 +87,22 @@ public:
     // Polls until a line from index `from` on matches; false after timeoutMs.
     bool waitForSimulatorLine(const QString &pattern, int from = 0, int timeoutMs = 15'000);
 
-    QString kdsOutput() const { return m_kdsOutput.join(QLatin1Char('\n')); }
+    QString kdsOutput() const;
+    QString preferencesText() const;
+
+    // Milliseconds since the session began: the clock of the records below,
+    // each stamped when this side read it.
+    qint64 elapsedMs() const { return m_clock.elapsed(); }
+    struct TimedLine {
+        qint64 atMs;
+        QString text;
+    };
+    // What the simulator printed, one line per request, since the session began.
+    QList<TimedLine> simulatorLines();
+    // kds's output lines other than the probe's view lists.
+    QList<TimedLine> kdsLines();
+    // When a view key came on screen (true) and went (false), in order.
+    QList<QPair<qint64, bool>> viewHistory(const QString &key) const { return m_viewHistory.value(key); }
     QString lastError() const { return m_error; }
 
 private:
@@ -93,11 +122,15 @@ private:
     QStringList m_simArgs;
     QString m_simUrl;
     QNetworkAccessManager m_net;
-    QStringList m_kdsOutput;
-    QStringList m_simOutput;
     QStringList m_cutTexts;
     qsizetype m_runStart = 0; // the first line of the current kds run
     QHash<QString, QRect> m_views;
+    QHash<QString, QList<QPair<qint64, bool>>> m_viewHistory;
+    SimulatorPlace m_place;
+    QList<TimedLine> m_simLines;
+    QList<TimedLine> m_kdsLines;
+    QByteArray m_simPartial;
+    QElapsedTimer m_clock;
     QElapsedTimer m_sinceViewsChanged;
     QString m_error;
 };

@@ -253,7 +253,7 @@ void TestSettingsBoard::failedWriteReachesTheCaller()
     blocker.close();
     auto store = PreferenceStore::open(dir.filePath("blocker/p.json"));
     KdsBoardSettingsNotifier notifier(*store);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("preference write failed"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("preferences could not be saved"));
     const KdsBoardSettings next = defaultsWith({.showNote = false});
     const QFuture<void> write = notifier.update(next);
     QVERIFY(waitFor(write));

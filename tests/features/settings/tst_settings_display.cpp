@@ -170,11 +170,13 @@ void TestSettingsDisplay::updateWithAFailedWriteKeepsThePublishedValue()
     capturedWarnings.clear();
     const auto previous = qInstallMessageHandler(captureWarnings);
     notifier.update(MenuSettings{1.2, 1.1});
-    const bool logged = QTest::qWaitFor([] {
-        return !capturedWarnings.filter("could not store the display settings").isEmpty();
-    });
+    const bool logged = QTest::qWaitFor([&] { return store->failedWrites() == 1; });
+    QCoreApplication::processEvents(); // the holder's own handling of the failure
     qInstallMessageHandler(previous);
     QVERIFY(logged);
+    // The store's one warning; the holder does not repeat it.
+    QCOMPARE(capturedWarnings.size(), 1);
+    QVERIFY(capturedWarnings.first().contains("preferences could not be saved"));
     QCOMPARE(notifier.scale(), 1.2);
     QCOMPARE(notifier.dishScale(), 1.1);
 }

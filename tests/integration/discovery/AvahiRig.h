@@ -30,13 +30,17 @@ public:
     // Creates the namespace and veth pair; on failure returns why and leaves nothing behind.
     QString createNamespace();
     bool hasNamespace() const { return !m_netns.isEmpty(); }
+    QString namespaceName() const { return m_netns; }
     QString hostInterface() const { return m_hostIf; }
+    QString namespaceInterface() const { return m_nsIf; }
 
     // A bus and an avahi-daemon on the host (allowInterfaces) or in the
     // namespace. Returns an error text, empty on success.
     QString startHostDaemons(const QStringList &allowInterfaces);
     QString startNamespaceDaemons();
     QString hostBusAddress() const { return m_hostBus; }
+    // The environment of a process on that side: the side's own system bus.
+    QProcessEnvironment environment(bool inNamespace) const;
     void stopHostAvahi();
 
     // "avahi-publish -s" on the host or in the namespace; waits until the
@@ -57,7 +61,6 @@ private:
     };
     QString startBus(const QString &name, QString *address, QProcess **process);
     QString startAvahi(bool inNamespace, const QString &hostName, const QStringList &allow, QProcess **process);
-    QProcessEnvironment environment(bool inNamespace) const;
     void stop(QProcess *&process);
     void removeNamespace();
 

@@ -109,6 +109,12 @@ bool sameSecret(const QByteArray &a, const QByteArray &b)
     return difference == 0;
 }
 
+bool isFeed(const QString &method, const QStringList &segments)
+{
+    return method == QLatin1String("GET")
+        && segments == QStringList{QStringLiteral("api"), QStringLiteral("v1"), QStringLiteral("kds"), QStringLiteral("orders")};
+}
+
 bool isChanging(const QString &method)
 {
     return method == QLatin1String("POST") || method == QLatin1String("PATCH") || method == QLatin1String("PUT")
@@ -295,7 +301,7 @@ void PosSimulator::handle(const QHttpServerRequest &request, QHttpServerResponde
         reply = *refusal;
     } else if (!admin && m_errorRate > 0 && int(m_faultRandom.bounded(100)) < m_errorRate) {
         reply = SimReply::error(500, QStringLiteral("Simulated server error"), QStringLiteral("simulated"));
-    } else if (!admin && m_malformed) {
+    } else if (!admin && (m_malformed || (m_malformedFeed && isFeed(method, segments)))) {
         malformed = true;
     } else if (badJson) {
         reply = SimReply::error(400, QStringLiteral("Request body is not valid JSON"), QStringLiteral("bad_json"));
@@ -557,7 +563,9 @@ SimReply PosSimulator::routeAdmin(const QString &method, const QStringList &s, c
             for (const auto &[name, kind, most] : {std::tuple{QStringLiteral("delayMs"), FieldKind::Count, 3'600'000.0},
                                                    std::tuple{QStringLiteral("errorRatePercent"), FieldKind::Count, 100.0},
                                                    std::tuple{QStringLiteral("malformedJson"), FieldKind::Flag, 0.0},
-                                                   std::tuple{QStringLiteral("silentPings"), FieldKind::Flag, 0.0}})
+                                                   std::tuple{QStringLiteral("silentPings"), FieldKind::Flag, 0.0},
+                                                   std::tuple{QStringLiteral("malformedFeed"), FieldKind::Flag, 0.0},
+                                                   std::tuple{QStringLiteral("dropSocketsEverySeconds"), FieldKind::Count, 3600.0}})
                 if (auto problem = fieldProblem(b, name, kind, most))
                     return *problem;
             if (b.contains(QLatin1String("delayMs")))
@@ -568,6 +576,10 @@ SimReply PosSimulator::routeAdmin(const QString &method, const QStringList &s, c
                 setMalformedJson(b.value(QLatin1String("malformedJson")).toBool());
             if (b.contains(QLatin1String("silentPings")))
                 setSilentPings(b.value(QLatin1String("silentPings")).toBool());
+            if (b.contains(QLatin1String("malformedFeed")))
+                setMalformedFeed(b.value(QLatin1String("malformedFeed")).toBool());
+            if (b.contains(QLatin1String("dropSocketsEverySeconds")))
+                dropSocketsEvery(b.value(QLatin1String("dropSocketsEverySeconds")).toInt());
             return SimReply::json(faults());
         }
         if (s.size() == 2 && post) {
@@ -767,13 +779,36 @@ void PosSimulator::setResponseDelay(int ms) { m_delayMs = std::max(0, ms); }
 void PosSimulator::setErrorRate(int percent) { m_errorRate = std::clamp(percent, 0, 100); }
 void PosSimulator::setMalformedJson(bool on) { m_malformed = on; }
 void PosSimulator::setSilentPings(bool on) { m_silentPings = on; }
+void PosSimulator::setMalformedFeed(bool on) { m_malformedFeed = on; }
+
+void PosSimulator::dropSocketsEvery(int seconds)
+{
+    m_dropEverySeconds = std::max(0, seconds);
+    m_dropTimer.reset();
+    if (m_dropEverySeconds > 0)
+        m_dropTimer = m_scheduler.startPeriodic(std::chrono::seconds(m_dropEverySeconds), [this] { dropConnections(); });
+}
+
+void PosSimulator::dropConnections()
+{
+    // As a flaky switch does: every connection ends at once, mid-answer or idle.
+    if (m_tcp)
+        for (QTcpSocket *socket : m_tcp->findChildren<QTcpSocket *>())
+            socket->abort();
+    const QList<Socket> sockets = m_sockets;
+    for (const Socket &s : sockets)
+        s.socket->abort();
+    qCInfo(lcPosSim).noquote() << "Dropped every connection";
+}
 
 void PosSimulator::clearFaults()
 {
     m_delayMs = 0;
     m_errorRate = 0;
     m_malformed = false;
+    m_malformedFeed = false;
     m_silentPings = false;
+    dropSocketsEvery(0);
 }
 
 QJsonObject PosSimulator::faults() const
@@ -782,6 +817,8 @@ QJsonObject PosSimulator::faults() const
                        {QStringLiteral("errorRatePercent"), m_errorRate},
                        {QStringLiteral("malformedJson"), m_malformed},
                        {QStringLiteral("silentPings"), m_silentPings},
+                       {QStringLiteral("malformedFeed"), m_malformedFeed},
+                       {QStringLiteral("dropSocketsEverySeconds"), m_dropEverySeconds},
                        {QStringLiteral("refusing"), m_refusing}};
 }
 

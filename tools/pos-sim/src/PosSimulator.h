@@ -99,8 +99,10 @@ public:
     void setResponseDelay(int ms);          // every answer waits this long (on the scheduler)
     void setErrorRate(int percent);         // that share of answers is a 500 with a "detail"
     void setMalformedJson(bool on);         // answers are cut-off JSON; nothing is changed
+    void setMalformedFeed(bool on);         // only the orders feed is cut-off JSON
     void setSilentPings(bool on);           // pings stay unanswered
     void closeAllWebSockets();
+    void dropSocketsEvery(int seconds);     // aborts every open connection that often; 0 = never
     void refuseConnections(int seconds);    // stops listening for that long (on the scheduler)
     QJsonObject faults() const;
     void clearFaults();
@@ -151,6 +153,7 @@ private:
     void onWebSocketText(QWebSocket *socket, const QString &text);
     void broadcast(const QString &type, const QJsonObject &payload);
     void stopListening();
+    void dropConnections();
     void keep(std::unique_ptr<TimerHandle> timer);
 
     PosSimulatorOptions m_options;
@@ -166,6 +169,9 @@ private:
     int m_delayMs = 0;
     int m_errorRate = 0;
     bool m_malformed = false;
+    bool m_malformedFeed = false;
+    int m_dropEverySeconds = 0;
+    std::unique_ptr<TimerHandle> m_dropTimer;
     bool m_silentPings = false;
     bool m_refusing = false;
     std::unique_ptr<TimerHandle> m_refuseTimer;

@@ -139,6 +139,8 @@ void SimGenerator::newOrder()
     const SimReply reply = m_kitchen.addOrder(spec);
     if (reply.status >= 300)
         qCWarning(lcPosSim).noquote() << "Generator could not add an order:" << reply.body.toObject().value(QLatin1String("detail")).toString();
+    else // when it entered the feed, for whoever measures how soon a screen shows it
+        qCInfo(lcPosSim).noquote() << "Generated order" << reply.body.toObject().value(QLatin1String("id")).toString();
 }
 
 bool SimGenerator::lateAddition()

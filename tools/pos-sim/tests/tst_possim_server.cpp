@@ -407,6 +407,43 @@ private Q_SLOTS:
         QCOMPARE(send("GET", "/api/v1/kds/orders").json.isObject(), true);
     }
 
+    void malformedFeedFaultBreaksOnlyTheFeed()
+    {
+        const QString id = firstOrderWith("hot");
+        QCOMPARE(send("POST", "/sim/faults", QJsonObject{{"malformedFeed", true}}).status, 200);
+        QJsonParseError error;
+        QJsonDocument::fromJson(send("GET", "/api/v1/kds/orders?groupId=hot").body, &error);
+        QVERIFY(error.error != QJsonParseError::NoError);
+        // Everything else still works, changes included.
+        QCOMPARE(send("GET", "/api/v1/kds/groups").status, 200);
+        QCOMPARE(send("PATCH", "/api/v1/kds/orders/" + id + "/bump?groupId=hot").status, 200);
+        QCOMPARE(send("POST", "/sim/faults/clear").status, 200);
+        QVERIFY(send("GET", "/api/v1/kds/orders?groupId=hot").json.isObject());
+    }
+
+    void dropSocketsFaultEndsEveryConnectionOnTheScheduler()
+    {
+        auto socket = openSocket();
+        QSignalSpy disconnected(socket.get(), &QWebSocket::disconnected);
+        QCOMPARE(send("POST", "/sim/faults", QJsonObject{{"dropSocketsEverySeconds", 3}}).status, 200);
+        m_clock.advance(2'999);
+        QCoreApplication::processEvents();
+        QCOMPARE(disconnected.size(), 0);
+        m_clock.advance(1);
+        QVERIFY(QTest::qWaitFor([&] { return disconnected.size() == 1; }, 10'000));
+        // A new connection is taken and dropped again at the next beat.
+        auto second = openSocket("dev-2");
+        QSignalSpy secondGone(second.get(), &QWebSocket::disconnected);
+        m_clock.advance(3'000);
+        QVERIFY(QTest::qWaitFor([&] { return secondGone.size() == 1; }, 10'000));
+        QCOMPARE(send("POST", "/sim/faults/clear").json.toObject().value("dropSocketsEverySeconds").toInt(), 0);
+        auto third = openSocket("dev-3");
+        QSignalSpy thirdGone(third.get(), &QWebSocket::disconnected);
+        m_clock.advance(10'000);
+        QCoreApplication::processEvents();
+        QCOMPARE(thirdGone.size(), 0);
+    }
+
     void delayFaultHoldsAnswersOnTheScheduler()
     {
         m_sim->setResponseDelay(3'000);

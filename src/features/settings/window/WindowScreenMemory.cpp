@@ -41,7 +41,8 @@ void WindowScreenMemory::follow(QScreen *screen)
     m_screen = screen;
     if (!screen || !leftByChoice || m_store.getString(kScreenKey) == screen->name())
         return;
+    // The store itself warns once about a disk that refuses writes.
     m_store.setString(kScreenKey, screen->name()).onFailed(this, [](const QException &error) {
-        qCWarning(lcWindowMode).noquote() << "could not store the screen:" << error.what();
+        qCDebug(lcWindowMode).noquote() << "could not store the screen:" << error.what();
     });
 }

@@ -8,7 +8,12 @@
 #include "features/kds/presentation/store/KdsSelectionNotifier.h"
 #include "features/kds/presentation/store/KdsState.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
+
+// The view probe's category: end-to-end runs count the messages shown.
+Q_LOGGING_CATEGORY(lcBoardProbe, "kds.e2e.probe", QtWarningMsg)
 
 KdsBoardScreenController::KdsBoardScreenController(QObject *parent) : KdsBoardViewController(parent)
 {
@@ -35,6 +40,7 @@ void KdsBoardScreenController::onBoardChanged()
     const bool fresh = error && !error->isEmpty() && error != m_lastError;
     m_lastError = error;
     if (fresh) {
+        qCInfo(lcBoardProbe).noquote() << "message" << kdsCookFacingError(*error);
         Q_EMIT errorRaised(kdsCookFacingError(*error));
         QPointer<KdsNotifier> target = notifier();
         QMetaObject::invokeMethod(this, [target] {
