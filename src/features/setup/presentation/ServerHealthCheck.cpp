@@ -2,6 +2,7 @@
 
 #include "core/async/Futures.h"
 #include "core/async/Scheduler.h"
+#include "features/setup/data/ServerAddress.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -17,12 +18,12 @@ ServerHealthCheck::~ServerHealthCheck() = default;
 QFuture<bool> ServerHealthCheck::check(const QString &url)
 {
     Completer<bool> done;
-    const QUrl target(url, QUrl::StrictMode);
-    if (!target.isValid() || target.host().isEmpty()) {
+    const std::optional<QUrl> target = ServerAddress::requestUrl(url);
+    if (!target) {
         done.complete(false);
         return done.future();
     }
-    QNetworkRequest request(target);
+    QNetworkRequest request(*target);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply *reply = m_network->get(request);
 
