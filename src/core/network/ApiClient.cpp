@@ -92,21 +92,6 @@ QByteArray encodeQuery(const QueryParameters &query)
     return out;
 }
 
-QJsonValue decodeBody(const QByteArray &raw)
-{
-    if (raw.trimmed().isEmpty())
-        return QJsonValue(QJsonValue::Null);
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(raw, &error);
-    if (error.error != QJsonParseError::NoError)
-        return QJsonValue(QString::fromUtf8(raw));
-    if (doc.isObject())
-        return doc.object();
-    if (doc.isArray())
-        return doc.array();
-    return QJsonValue(QJsonValue::Null);
-}
-
 // The body is decoded on the pool: a busy kitchen's orders feed would
 // otherwise cost the UI several frames.
 QFuture<ApiResponse> responseOf(QNetworkReply *reply, int status)
@@ -116,7 +101,7 @@ QFuture<ApiResponse> responseOf(QNetworkReply *reply, int status)
     response.headers = reply->rawHeaderPairs();
     response.rawBody = reply->readAll();
     return runInBackground([response = std::move(response)]() mutable {
-        response.body = decodeBody(response.rawBody);
+        response.body = ApiClient::decodeBody(response.rawBody);
         return response;
     });
 }
@@ -184,6 +169,31 @@ QByteArray ApiClient::joinUrl(const QString &baseUrl, const QString &path, const
     return url;
 }
 
+std::optional<QUrl> ApiClient::requestUrl(const QString &baseUrl, const QString &path, const QueryParameters &query)
+{
+    if (baseUrl.isEmpty())
+        return std::nullopt;
+    QUrl url = QUrl::fromEncoded(joinUrl(baseUrl, path, query));
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QJsonValue ApiClient::decodeBody(const QByteArray &raw)
+{
+    if (raw.trimmed().isEmpty())
+        return QJsonValue(QJsonValue::Null);
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(raw, &error);
+    if (error.error != QJsonParseError::NoError)
+        return QJsonValue(QString::fromUtf8(raw));
+    if (doc.isObject())
+        return doc.object();
+    if (doc.isArray())
+        return doc.array();
+    return QJsonValue(QJsonValue::Null);
+}
+
 QFuture<ApiResponse> ApiClient::get(const QString &path, const QueryParameters &query, const ApiAbort &abort)
 {
     return send(QByteArrayLiteral("GET"), path, query, std::nullopt, false, abort);
@@ -215,11 +225,12 @@ QFuture<ApiResponse> ApiClient::send(const QByteArray &method, const QString &pa
         exchange->completer.fail(ApiError(kind, message, exchange->method, exchange->path, std::move(response)));
     };
 
-    const QUrl url = QUrl::fromEncoded(joinUrl(m_baseUrl, path, query));
-    if (m_baseUrl.isEmpty() || !url.isValid() || url.host().isEmpty()) {
+    const std::optional<QUrl> target = requestUrl(m_baseUrl, path, query);
+    if (!target) {
         fail(ApiErrorKind::ConnectionError, QStringLiteral("no server address is configured"));
         return future;
     }
+    const QUrl &url = *target;
     // An id of "." or ".." would make the server resolve the path elsewhere.
     if (urlPathHasDotSegment(path)) {
         fail(ApiErrorKind::Other, QStringLiteral("refused: the path holds a \".\" or \"..\" segment"));
@@ -269,12 +280,12 @@ QFuture<ApiResponse> ApiClient::send(const QByteArray &method, const QString &pa
         if (exchange->finished)
             return;
         exchange->phase = phase;
-        const auto [kind, limit, what] = phaseLimit(phase, m_timeouts);
-        exchange->timer = m_scheduler.startOneShot(limit, [exchange, kind, limit, what] {
+        const PhaseLimit limit = phaseLimit(phase, m_timeouts);
+        exchange->timer = m_scheduler.startOneShot(limit.limit, [exchange, limit] {
             if (!exchange->reply)
                 return;
-            exchange->timedOut = kind;
-            exchange->timeoutMessage = what + QStringLiteral(" took longer than ") + durationText(limit);
+            exchange->timedOut = limit.kind;
+            exchange->timeoutMessage = limit.what + QStringLiteral(" took longer than ") + durationText(limit.limit);
             exchange->reply->abort();
         });
     };

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QUrl>
 
 #include <chrono>
 #include <optional>
@@ -99,6 +100,12 @@ public:
     QString baseUrl() const { return m_baseUrl; }
     // Base URL and path joined without a doubled slash, query encoded after "?".
     static QByteArray joinUrl(const QString &baseUrl, const QString &path, const QueryParameters &query);
+    // The URL a request goes to; none when the base address gives no URL
+    // with a host.
+    static std::optional<QUrl> requestUrl(const QString &baseUrl, const QString &path, const QueryParameters &query);
+    // An answer's body as callers see it: the JSON document, the raw text as
+    // a string when it is not JSON, null when it is empty.
+    static QJsonValue decodeBody(const QByteArray &raw);
 
 private:
     QFuture<ApiResponse> send(const QByteArray &method, const QString &path, const QueryParameters &query,

@@ -213,25 +213,38 @@ void WsClient::onHeartbeat()
     }
 }
 
-void WsClient::onMessage(const QString &text)
+KdsWsMessage WsClient::readMessage(const QString &text)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) {
-        qCWarning(lcWs).noquote() << QStringLiteral("WS decode failed: ") + error.errorString();
-        return;
-    }
+    if (error.error != QJsonParseError::NoError)
+        return {.kind = KdsWsMessage::Kind::ignored, .type = {}, .decodeError = error.errorString()};
     if (!doc.isObject())
-        return;
+        return {};
     const QJsonValue type = doc.object().value(QStringLiteral("type"));
     if (!type.isString())
+        return {};
+    if (type.toString() == QLatin1String("pong"))
+        return {.kind = KdsWsMessage::Kind::pong, .type = type.toString(), .decodeError = {}};
+    return {.kind = KdsWsMessage::Kind::event, .type = type.toString(), .decodeError = {}};
+}
+
+void WsClient::onMessage(const QString &text)
+{
+    const KdsWsMessage message = readMessage(text);
+    if (!message.decodeError.isEmpty())
+        qCWarning(lcWs).noquote() << QStringLiteral("WS decode failed: ") + message.decodeError;
+    switch (message.kind) {
+    case KdsWsMessage::Kind::ignored:
         return;
-    if (type.toString() == QLatin1String("pong")) {
+    case KdsWsMessage::Kind::pong:
         m_missedPongs = 0;
         return;
+    case KdsWsMessage::Kind::event:
+        if (!m_eventsClosed)
+            Q_EMIT events(KdsWsEvent{message.type});
+        return;
     }
-    if (!m_eventsClosed)
-        Q_EMIT events(KdsWsEvent{type.toString()});
 }
 
 QFuture<void> WsClient::dispose()

@@ -21,6 +21,15 @@ struct KdsWsEvent {
     QString type;
 };
 
+// What one text message from the server says.
+struct KdsWsMessage {
+    enum class Kind { ignored, pong, event };
+    Kind kind = Kind::ignored;
+    QString type;
+    // Why an unreadable message was ignored; empty otherwise.
+    QString decodeError;
+};
+
 // The live channel to the POS server. It carries no board data: each message
 // only tells the board store to refetch. Its job is to stay connected:
 // reconnect with backoff and jitter, and drop a connection that stops
@@ -60,6 +69,8 @@ public:
     int missedPongs() const { return m_missedPongs; }
     // A reconnect is waiting for its timer.
     bool hasPendingAttempt() const;
+    // A JSON object with a text "type"; anything else is ignored.
+    static KdsWsMessage readMessage(const QString &text);
     // The wait before the next attempt after `attempts` failed ones, with
     // `random` in [0, 1) as the jitter draw.
     static std::chrono::milliseconds backoffFor(int attempts, double random);

@@ -48,28 +48,11 @@ QFuture<KdsEmployeeDto> AuthRepository::verifyPin(const QString &pin, const std:
                 try {
                     done.waitForFinished();
                 } catch (const ApiError &error) {
-                    const auto &response = error.response();
-                    const QJsonValue errorBody = response ? response->body : QJsonValue();
-                    throw AuthFailure(KdsJson::serverMessage(errorBody).value_or(messageForKind(error.kind())),
-                                      response ? std::optional<int>(response->statusCode) : std::nullopt,
-                                      KdsJson::serverCode(errorBody, false));
+                    throw failureOf(error);
                 }
                 if (done.resultCount() == 0)
                     throw AuthFailure(AuthRepository::kCancelled);
-                const ApiResponse response = done.result();
-                if (response.statusCode != 200)
-                    throw AuthFailure(KdsJson::serverMessage(response.body).value_or(AuthRepository::kNotConfirmed),
-                                      response.statusCode, KdsJson::serverCode(response.body, false));
-
-                const KdsReadContext ctx{.now = QDateTime(), .path = {}};
-                const QJsonObject answer = KdsJson::requireObject(response.body, ctx, QStringLiteral("answer"));
-                const QJsonValue user = answer.value(QStringLiteral("user"));
-                if (!user.isObject())
-                    throw AuthFailure(AuthRepository::kNoUser, response.statusCode);
-                const KdsEmployeeDto employee = KdsEmployeeDto::fromJson(user, ctx.at(QStringLiteral("user")));
-                if (!employee.isKitchen())
-                    throw AuthFailure(AuthRepository::kNotACook, 403);
-
+                const KdsEmployeeDto employee = readAnswer(done.result());
                 session->markLoggedIn(employee.id, employee.name, employee.role)
                     .then([result, employee](QFuture<void> stored) mutable {
                         try {
@@ -93,6 +76,31 @@ QFuture<KdsEmployeeDto> AuthRepository::verifyPin(const QString &pin, const std:
             }
         });
     return result.future();
+}
+
+KdsEmployeeDto AuthRepository::readAnswer(const ApiResponse &response)
+{
+    if (response.statusCode != 200)
+        throw AuthFailure(KdsJson::serverMessage(response.body).value_or(kNotConfirmed), response.statusCode,
+                          KdsJson::serverCode(response.body, false));
+    const KdsReadContext ctx{.now = QDateTime(), .path = {}};
+    const QJsonObject answer = KdsJson::requireObject(response.body, ctx, QStringLiteral("answer"));
+    const QJsonValue user = answer.value(QStringLiteral("user"));
+    if (!user.isObject())
+        throw AuthFailure(kNoUser, response.statusCode);
+    const KdsEmployeeDto employee = KdsEmployeeDto::fromJson(user, ctx.at(QStringLiteral("user")));
+    if (!employee.isKitchen())
+        throw AuthFailure(kNotACook, 403);
+    return employee;
+}
+
+AuthFailure AuthRepository::failureOf(const ApiError &error)
+{
+    const auto &response = error.response();
+    const QJsonValue body = response ? response->body : QJsonValue();
+    return AuthFailure(KdsJson::serverMessage(body).value_or(messageForKind(error.kind())),
+                       response ? std::optional<int>(response->statusCode) : std::nullopt,
+                       KdsJson::serverCode(body, false));
 }
 
 const Provider<AuthRepository> authRepositoryProvider("authRepositoryProvider", [](ProviderRef &ref) {

@@ -10,7 +10,9 @@
 #include <optional>
 
 class ApiClient;
+class ApiError;
 class SessionStorage;
+struct ApiResponse;
 
 // Signs a cook in by PIN. Only kitchen staff are accepted; on success the
 // cook is recorded in the session store before the future completes.
@@ -21,6 +23,12 @@ public:
     // Fails with AuthFailure; a malformed answer with KdsTypeError; a failed
     // session write with its own error. The PIN is never logged.
     QFuture<KdsEmployeeDto> verifyPin(const QString &pin, const std::optional<QString> &employeeId = std::nullopt);
+
+    // The answer to a PIN check: the cook to sign in, or the AuthFailure
+    // (KdsTypeError for a malformed answer). Records nothing.
+    static KdsEmployeeDto readAnswer(const ApiResponse &response);
+    // An exchange that failed (no answer, or a status of 500 or more).
+    static AuthFailure failureOf(const ApiError &error);
 
     static inline const QString kEmptyPin = QStringLiteral("PIN bo'sh bo'lishi mumkin emas");
     static inline const QString kNotACook = QStringLiteral("Bu xodim oshpaz emas — KDS faqat oshpazlar uchun.");

@@ -29,37 +29,44 @@ QFuture<QList<KdsEmployeeDto>> EmployeeRepository::listKitchen()
             try {
                 done.waitForFinished();
             } catch (const ApiError &error) {
-                const auto &response = error.response();
-                const QJsonValue body = response ? response->body : QJsonValue();
-                throw EmployeeFetchFailure(KdsJson::serverMessage(body).value_or(messageForKind(error.kind())),
-                                           response ? std::optional<int>(response->statusCode) : std::nullopt);
+                throw failureOf(error);
             }
             if (done.resultCount() == 0)
                 throw EmployeeFetchFailure(EmployeeRepository::kNetworkError);
-            const ApiResponse response = done.result();
-            if (response.statusCode != 200)
-                throw EmployeeFetchFailure(KdsJson::serverMessage(response.body).value_or(EmployeeRepository::kLoadFailed),
-                                           response.statusCode);
-
-            const KdsReadContext ctx{.now = QDateTime(), .path = QStringLiteral("employees")};
-            // A JSON null arrives as the text "null": an empty list.
-            const bool isNull = response.rawBody.trimmed() == "null";
-            const QJsonArray array = isNull ? QJsonArray() : KdsJson::requireArray(response.body, ctx, true);
-            QList<KdsEmployeeDto> kept;
-            // Read every entry first: one malformed entry rejects the list.
-            QList<KdsEmployeeDto> all;
-            all.reserve(array.size());
-            for (qsizetype i = 0; i < array.size(); ++i)
-                all.append(KdsEmployeeDto::fromJson(array.at(i), ctx.at(i)));
-            for (const auto &employee : all) {
-                if (employee.isActive && employee.isKitchen())
-                    kept.append(employee);
-            }
-            qCInfo(lcEmployees).noquote() << QStringLiteral("Loaded %1 kitchen employee(s) of %2 total")
-                                                 .arg(kept.size())
-                                                 .arg(all.size());
-            return kept;
+            return readAnswer(done.result());
         });
+}
+
+QList<KdsEmployeeDto> EmployeeRepository::readAnswer(const ApiResponse &response)
+{
+    if (response.statusCode != 200)
+        throw EmployeeFetchFailure(KdsJson::serverMessage(response.body).value_or(kLoadFailed), response.statusCode);
+
+    const KdsReadContext ctx{.now = QDateTime(), .path = QStringLiteral("employees")};
+    // A JSON null arrives as the text "null": an empty list.
+    const bool isNull = response.rawBody.trimmed() == "null";
+    const QJsonArray array = isNull ? QJsonArray() : KdsJson::requireArray(response.body, ctx, true);
+    // Read every entry first: one malformed entry rejects the list.
+    QList<KdsEmployeeDto> all;
+    all.reserve(array.size());
+    for (qsizetype i = 0; i < array.size(); ++i)
+        all.append(KdsEmployeeDto::fromJson(array.at(i), ctx.at(i)));
+    QList<KdsEmployeeDto> kept;
+    for (const auto &employee : all) {
+        if (employee.isActive && employee.isKitchen())
+            kept.append(employee);
+    }
+    qCInfo(lcEmployees).noquote()
+        << QStringLiteral("Loaded %1 kitchen employee(s) of %2 total").arg(kept.size()).arg(all.size());
+    return kept;
+}
+
+EmployeeFetchFailure EmployeeRepository::failureOf(const ApiError &error)
+{
+    const auto &response = error.response();
+    const QJsonValue body = response ? response->body : QJsonValue();
+    return EmployeeFetchFailure(KdsJson::serverMessage(body).value_or(messageForKind(error.kind())),
+                                response ? std::optional<int>(response->statusCode) : std::nullopt);
 }
 
 const Provider<EmployeeRepository> employeeRepositoryProvider("employeeRepositoryProvider", [](ProviderRef &ref) {

@@ -34,25 +34,6 @@ AvahiProtocol toAvahi(DnsSdAddressFamily family)
     return AVAHI_PROTO_UNSPEC;
 }
 
-QMap<QString, std::optional<QByteArray>> readTxt(AvahiStringList *list)
-{
-    // Avahi keeps the list in reverse; walk it into wire order so the first
-    // of a repeated key wins, as DNS-SD says.
-    QList<QByteArray> entries;
-    for (AvahiStringList *item = list; item; item = avahi_string_list_get_next(item))
-        entries.prepend(QByteArray(reinterpret_cast<const char *>(avahi_string_list_get_text(item)),
-                                   qsizetype(avahi_string_list_get_size(item))));
-    QMap<QString, std::optional<QByteArray>> txt;
-    for (const QByteArray &entry : std::as_const(entries)) {
-        const qsizetype eq = entry.indexOf('=');
-        const QString key = QString::fromUtf8(eq < 0 ? entry : entry.left(eq));
-        if (key.isEmpty() || txt.contains(key))
-            continue;
-        txt.insert(key, eq < 0 ? std::nullopt : std::optional<QByteArray>(entry.mid(eq + 1)));
-    }
-    return txt;
-}
-
 // One browse: a daemon connection, its browser and one resolver per
 // instance and interface. Everything is freed by close() or the destructor.
 class AvahiDiscovery final : public DnsSdDiscovery {
@@ -256,7 +237,7 @@ private:
         source->resolved = true;
         source->port = port;
         source->address = parsed;
-        source->txt = readTxt(txt);
+        source->txt = AvahiDnsSdBrowser::readTxt(txt);
     }
 
     Source *findSource(AvahiServiceResolver *resolver)
@@ -308,4 +289,22 @@ QFuture<void> AvahiDnsSdBrowser::stopDiscovery(const std::shared_ptr<DnsSdDiscov
         return failedFuture<void>(DnsSdFailure(QStringLiteral("not a browse of this browser")));
     avahi->close();
     return readyFuture();
+}
+
+QMap<QString, std::optional<QByteArray>> AvahiDnsSdBrowser::readTxt(AvahiStringList *list)
+{
+    // Avahi keeps the list in reverse; walk it into wire order.
+    QList<QByteArray> entries;
+    for (AvahiStringList *item = list; item; item = avahi_string_list_get_next(item))
+        entries.prepend(QByteArray(reinterpret_cast<const char *>(avahi_string_list_get_text(item)),
+                                   qsizetype(avahi_string_list_get_size(item))));
+    QMap<QString, std::optional<QByteArray>> txt;
+    for (const QByteArray &entry : std::as_const(entries)) {
+        const qsizetype eq = entry.indexOf('=');
+        const QString key = QString::fromUtf8(eq < 0 ? entry : entry.left(eq));
+        if (key.isEmpty() || txt.contains(key))
+            continue;
+        txt.insert(key, eq < 0 ? std::nullopt : std::optional<QByteArray>(entry.mid(eq + 1)));
+    }
+    return txt;
 }

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <exception>
 
 struct ServerDiscovery::Search {
@@ -138,6 +139,15 @@ ServerDiscovery::~ServerDiscovery()
 
 namespace {
 
+// The branch id goes out as a request header, and Qt sends header values as
+// they are: a line break in an advertisement would add headers (or a whole
+// request) of the advertiser's choosing. Such a value is no branch id.
+bool fitsHeader(const QString &value)
+{
+    return std::none_of(value.cbegin(), value.cend(),
+                        [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
 void logStartFailure(const QString &text)
 {
     qCWarning(lcDiscovery).noquote() << "mDNS startDiscovery failed: " + text;
@@ -258,7 +268,7 @@ std::optional<DiscoveredServer> ServerDiscovery::toDiscoveredServer(const DnsSdS
     server.baseUrl = QStringLiteral("http://") + host + QLatin1Char(':') + QString::number(*service.port);
     server.name = service.name ? *service.name : host;
     const auto branch = txt.constFind(QString::fromLatin1(branchIdKey));
-    if (branch != txt.cend())
+    if (branch != txt.cend() && fitsHeader(branch.value()))
         server.branchId = branch.value();
     return server;
 }

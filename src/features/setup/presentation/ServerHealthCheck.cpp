@@ -4,6 +4,7 @@
 #include "core/async/Scheduler.h"
 #include "core/logging/Log.h"
 #include "core/network/ApiClient.h"
+#include "features/setup/data/ServerAddress.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -20,12 +21,12 @@ ServerHealthCheck::~ServerHealthCheck() = default;
 QFuture<ServerHealth> ServerHealthCheck::check(const QString &url)
 {
     Completer<ServerHealth> done;
-    const QUrl target(url, QUrl::StrictMode);
-    if (!target.isValid() || target.host().isEmpty()) {
+    const std::optional<QUrl> target = ServerAddress::requestUrl(url);
+    if (!target) {
         done.complete(ServerHealth::Unreachable);
         return done.future();
     }
-    QNetworkRequest request(target);
+    QNetworkRequest request(*target);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply *reply = m_network->get(request);
 

@@ -6,6 +6,7 @@
 #include "core/providers/AppContainer.h"
 #include "core/providers/CoreProviders.h"
 #include "core/storage/ConnectionConfig.h"
+#include "features/setup/data/ServerAddress.h"
 #include "features/setup/data/ServerDiscovery.h"
 
 SetupScreenController::SetupScreenController(QObject *parent) : EntryController(parent)
@@ -145,8 +146,7 @@ void SetupScreenController::checkAndSave(const QString &address, const QString &
     setError(std::nullopt);
     Q_EMIT stateChanged();
 
-    if (address.isEmpty()
-        || !(address.startsWith(QLatin1String("http://")) || address.startsWith(QLatin1String("https://")))) {
+    if (!ServerAddress::hasAcceptedScheme(address)) {
         setError(EntryMessage::text(QStringLiteral("entry_err_scheme")));
         finishConnecting();
         return;
@@ -156,7 +156,7 @@ void SetupScreenController::checkAndSave(const QString &address, const QString &
         finishConnecting();
         return;
     }
-    const QString healthUrl = address + QStringLiteral("/health");
+    const QString healthUrl = ServerAddress::healthUrl(address);
     if (!m_health)
         m_health = new ServerHealthCheck(*container()->read(schedulerProvider), this);
     m_health->check(healthUrl).then(this, [this, address, branch, healthUrl](ServerHealth health) {

@@ -217,6 +217,15 @@ void TestServerDiscovery::conversion_data()
     QTest::newRow("branch id without value: absent")
         << QList{service("POS", 8080, lan, Txt{{"branchId", std::nullopt}})}
         << MaybeServer(server("http://192.168.1.5:8080", "POS"));
+    QTest::newRow("branch id with a line break: absent")
+        << QList{service("POS", 8080, lan, Txt{{"branchId", QByteArray("b-1\r\nX-Other: 1")}})}
+        << MaybeServer(server("http://192.168.1.5:8080", "POS"));
+    QTest::newRow("branch id with another control character: absent")
+        << QList{service("POS", 8080, lan, Txt{{"branchId", QByteArray("b-1\x1b[2J")}})}
+        << MaybeServer(server("http://192.168.1.5:8080", "POS"));
+    QTest::newRow("branch id with blanks kept as advertised")
+        << QList{service("POS", 8080, lan, Txt{{"branchId", QByteArray(" b 1 ")}})}
+        << MaybeServer(server("http://192.168.1.5:8080", "POS", QStringLiteral(" b 1 ")));
     QTest::newRow("non-ASCII instance name and branch")
         << QList{service(QString::fromUtf8("Oshxona №1"), 8080, lan,
                          Txt{{"branchId", QByteArray("filial-\xd0\xa1")}})}
