@@ -2,6 +2,7 @@
 #include "features/kds/domain/entities/OrderItemEntity.h"
 
 #include <algorithm>
+#include <limits>
 
 OrderItemEntity OrderItemEntity::copyWith(const Changes &changes) const
 {
@@ -17,7 +18,10 @@ int OrderItemEntity::unfiredQuantity() const
 {
     if (isWeighed())
         return 0;
-    return std::max(0, orderedQuantity - quantity);
+    // Both come from the server, anywhere in the range of int: the difference
+    // is taken wide and held to what an int can show.
+    const qint64 unfired = qint64(orderedQuantity) - qint64(quantity);
+    return int(std::clamp<qint64>(unfired, 0, std::numeric_limits<int>::max()));
 }
 
 OrderEntity OrderEntity::copyWith(const Changes &changes) const

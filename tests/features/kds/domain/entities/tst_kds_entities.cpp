@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 OrderItemEntity line(const QString &id, KitchenItemStatus status, KdsRouting routing = KdsRouting::mine)
@@ -151,6 +153,12 @@ private Q_SLOTS:
         QTest::newRow("all fired") << "pcs" << 3 << 3 << 0;
         QTest::newRow("more fired than ordered") << "pcs" << 2 << 3 << 0;
         QTest::newRow("weighed") << "kg" << 5 << 1 << 0;
+        // What the wire reader makes of numbers beyond int: clamped to its ends.
+        constexpr int most = std::numeric_limits<int>::max();
+        constexpr int least = std::numeric_limits<int>::min();
+        QTest::newRow("largest order, negative fired") << "pcs" << most << -1 << most;
+        QTest::newRow("ends of the range") << "pcs" << most << least << most;
+        QTest::newRow("least order") << "pcs" << least << most << 0;
     }
     void unfiredQuantity()
     {
