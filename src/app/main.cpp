@@ -1,4 +1,6 @@
 #include "CommandLine.h"
+#include "FrameTimingProbe.h"
+#include "RendererChoice.h"
 #include "ViewProbe.h"
 
 #include "core/logging/Log.h"
@@ -42,6 +44,8 @@ int main(int argc, char *argv[])
     const QString storePath = commandLine.configPath();
     const std::unique_ptr<PreferenceStore> store = PreferenceStore::open(storePath);
     qCInfo(lcApp).noquote() << "preferences loaded from" << storePath;
+    // Before the first window exists.
+    RendererChoice::chooseAndApply(*store);
 
     AppContainer container;
     container.overrideWith(preferenceStoreProvider, borrowHolder(*store));
@@ -69,6 +73,7 @@ int main(int argc, char *argv[])
         return 1;
 
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    FrameTimingProbe frameTiming(window);
     WindowScreenMemory screenMemory(*store);
     screenMemory.attach(window);
     if (auto *qtWindows = dynamic_cast<QtWindowManager *>(container.read(windowManagerProvider).get()))

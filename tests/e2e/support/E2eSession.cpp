@@ -174,13 +174,15 @@ void E2eSession::setPreferences(const QJsonObject &values)
         file.write(QJsonDocument(values).toJson());
 }
 
-bool E2eSession::startKds()
+bool E2eSession::startKds(const QProcessEnvironment &extra, const QString &binary)
 {
+    QProcessEnvironment env = displayEnvironment();
+    env.insert(extra);
     m_kds = std::make_unique<QProcess>();
-    m_kds->setProcessEnvironment(displayEnvironment());
+    m_kds->setProcessEnvironment(env);
     m_kds->setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(m_kds.get(), &QProcess::readyRead, [this] { readKds(); });
-    m_kds->start(buildDir() + QStringLiteral("/bin/kds"), {});
+    m_kds->start(binary.isEmpty() ? buildDir() + QStringLiteral("/bin/kds") : binary, {});
     if (!m_kds->waitForStarted(5000)) {
         m_error = QStringLiteral("kds did not start");
         return false;
@@ -191,6 +193,11 @@ bool E2eSession::startKds()
 void E2eSession::stopKds()
 {
     stop(m_kds);
+}
+
+qint64 E2eSession::kdsProcessId() const
+{
+    return m_kds && m_kds->state() == QProcess::Running ? m_kds->processId() : 0;
 }
 
 void E2eSession::readKds()

@@ -38,8 +38,13 @@ public:
     QJsonValue simulatorAdmin(const QString &method, const QString &path, const QJsonObject &body = {});
     // Preferences written before the display starts (the empty store when none).
     void setPreferences(const QJsonObject &values);
-    bool startKds();
+    // extra: variables that replace the defaults (e.g. QT_LOGGING_RULES
+    // without the view probe, for a benchmark); binary: another program run
+    // the same way instead of the display (a benchmark's floor).
+    bool startKds(const QProcessEnvironment &extra = {}, const QString &binary = {});
     void stopKds();
+    // 0 when kds is not running.
+    qint64 kdsProcessId() const;
 
     // Polls kds's output until a line matches; false after timeoutMs.
     bool waitForLine(const QString &pattern, int timeoutMs = 15'000);

@@ -15,6 +15,8 @@
 #include <QUrlQuery>
 #include <QWebSocket>
 
+#include <chrono>
+
 Q_LOGGING_CATEGORY(lcPosSim, "pos_sim", QtInfoMsg)
 
 namespace {
@@ -386,6 +388,17 @@ SimReply PosSimulator::routeAdmin(const QString &method, const QStringList &s, c
         }
         return s.size() == 3 ? methodNotAllowed() : notFound();
     }
+    if (head == QLatin1String("changes") && s.size() == 1) {
+        if (method != QLatin1String("GET"))
+            return methodNotAllowed();
+        QJsonArray notes;
+        for (const ChangeNote &note : std::as_const(m_changeNotes))
+            notes.append(QJsonObject{{QStringLiteral("type"), note.type},
+                                     {QStringLiteral("orderId"), note.orderId},
+                                     {QStringLiteral("version"), note.version},
+                                     {QStringLiteral("monotonicNs"), QString::number(note.monotonicNs)}});
+        return SimReply::json(notes);
+    }
     if (head == QLatin1String("reset") && s.size() == 1) {
         if (!post)
             return methodNotAllowed();
@@ -408,6 +421,8 @@ SimReply PosSimulator::routeAdmin(const QString &method, const QStringList &s, c
                 return SimReply::json(faults());
             if (!post)
                 return methodNotAllowed();
+            if (b.contains(QLatin1String("silentEvents")))
+                setSilentEvents(b.value(QLatin1String("silentEvents")).toBool());
             if (b.contains(QLatin1String("delayMs")))
                 setResponseDelay(b.value(QLatin1String("delayMs")).toInt());
             if (b.contains(QLatin1String("errorRatePercent")))
@@ -488,6 +503,15 @@ void PosSimulator::onWebSocketText(QWebSocket *socket, const QString &text)
 
 void PosSimulator::broadcast(const QString &type, const QJsonObject &payload)
 {
+    // The kitchen has just changed, so the next feed answer holds this.
+    m_changeNotes.append(ChangeNote{type, payload.value(QLatin1String("orderId")).toString(),
+                                    payload.value(QLatin1String("version")).toInt(),
+                                    std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch()).count()});
+    while (m_changeNotes.size() > kChangeNoteMemory)
+        m_changeNotes.removeFirst();
+    if (m_silentEvents)
+        return;
     const QString message = QString::fromUtf8(
         QJsonDocument(QJsonObject{{QStringLiteral("type"), type}, {QStringLiteral("payload"), payload}})
             .toJson(QJsonDocument::Compact));
@@ -613,6 +637,7 @@ void PosSimulator::setResponseDelay(int ms) { m_delayMs = std::max(0, ms); }
 void PosSimulator::setErrorRate(int percent) { m_errorRate = std::clamp(percent, 0, 100); }
 void PosSimulator::setMalformedJson(bool on) { m_malformed = on; }
 void PosSimulator::setSilentPings(bool on) { m_silentPings = on; }
+void PosSimulator::setSilentEvents(bool on) { m_silentEvents = on; }
 
 void PosSimulator::clearFaults()
 {
@@ -620,6 +645,7 @@ void PosSimulator::clearFaults()
     m_errorRate = 0;
     m_malformed = false;
     m_silentPings = false;
+    m_silentEvents = false;
 }
 
 QJsonObject PosSimulator::faults() const
@@ -628,6 +654,7 @@ QJsonObject PosSimulator::faults() const
                        {QStringLiteral("errorRatePercent"), m_errorRate},
                        {QStringLiteral("malformedJson"), m_malformed},
                        {QStringLiteral("silentPings"), m_silentPings},
+                       {QStringLiteral("silentEvents"), m_silentEvents},
                        {QStringLiteral("refusing"), m_refusing}};
 }
 

@@ -87,6 +87,7 @@ public:
     void setErrorRate(int percent);         // that share of answers is a 500 with a "detail"
     void setMalformedJson(bool on);         // answers are cut-off JSON; nothing is changed
     void setSilentPings(bool on);           // pings stay unanswered
+    void setSilentEvents(bool on);          // the live channel stays open but announces nothing
     void closeAllWebSockets();
     void refuseConnections(int seconds);    // stops listening for that long (on the scheduler)
     QJsonObject faults() const;
@@ -101,6 +102,16 @@ public:
     QString lastRequestTarget() const { return m_lastTarget; } // path and query as received
     QByteArray lastRequestBody() const { return m_lastBody; }
     int requestCount() const { return m_requestCount; }
+    // When each change became visible in the feed, on the machine's monotonic
+    // clock (so a display's own timing compares with it), oldest first.
+    struct ChangeNote {
+        QString type;
+        QString orderId;
+        int version = 0;
+        qint64 monotonicNs = 0;
+    };
+    QList<ChangeNote> changeNotes() const { return m_changeNotes; }
+    static constexpr int kChangeNoteMemory = 5000;
     // The latest requests, oldest first (at most kRequestLogSize).
     QList<SimRequestRecord> requestLog() const { return m_requestLog; }
     void clearRequestLog() { m_requestLog.clear(); }
@@ -153,6 +164,7 @@ private:
     int m_errorRate = 0;
     bool m_malformed = false;
     bool m_silentPings = false;
+    bool m_silentEvents = false;
     bool m_refusing = false;
     std::unique_ptr<TimerHandle> m_refuseTimer;
     std::vector<std::unique_ptr<TimerHandle>> m_pending;
@@ -167,4 +179,5 @@ private:
     QByteArray m_lastBody;
     int m_requestCount = 0;
     QList<SimRequestRecord> m_requestLog;
+    QList<ChangeNote> m_changeNotes;
 };
