@@ -4,7 +4,8 @@
 // render; prints the item count, the two cold first frames and the spread of
 // the rest. A smooth scroll needs every frame under 16.7 ms.
 // The baseline is the same board with the card and line row of before they
-// were made lean (bench/baseline/), measured in the same run: the two take
+// were made lean (bench/baseline/), and with every card drawn, also those out
+// of view, as the board did before; measured in the same run: the two take
 // turns, twice each, so that a change of the machine's load hits both.
 #include "PosSimulator.h"
 
@@ -18,6 +19,7 @@
 #include <QJsonArray>
 #include <QQmlAbstractUrlInterceptor>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickView>
@@ -70,6 +72,7 @@ public:
 
 struct Scroll {
     int items = 0;
+    int drawn = 0; // visible at the top of the board
     double range = 0;
     double first = 0;
     double firstMove = 0;
@@ -99,12 +102,21 @@ std::optional<Scroll> scroll(AppContainer &container, bool baseline)
         return std::nullopt;
     }
     waitUntil([] { return false; }, 1'500); // cards measure and settle
+    if (baseline) {
+        // Every card drawn, out of view or not: the binding that leaves
+        // them undrawn is replaced by a constant.
+        for (QQuickItem *card : columns->property("contentItem").value<QQuickItem *>()->childItems())
+            if (card->property("ticketId").isValid())
+                QQmlProperty::write(card, QStringLiteral("visible"), true);
+    }
 
     // Every item of every card is walked when the board moves, so the
     // count is a figure to watch alongside the frame times.
     Scroll result;
     const std::function<void(QQuickItem *)> countItems = [&](QQuickItem *item) {
         ++result.items;
+        if (item->isVisible())
+            ++result.drawn;
         for (QQuickItem *child : item->childItems())
             countItems(child);
     };
@@ -134,10 +146,10 @@ std::optional<Scroll> scroll(AppContainer &container, bool baseline)
 void print(const char *label, const Scroll &s)
 {
     const auto over = std::count_if(s.frames.begin(), s.frames.end(), [](double ms) { return ms > 16.7; });
-    std::printf("board scroll, 60 tickets, 1920x1080, software renderer, %s: %d items, scroll range %.0f px, "
+    std::printf("board scroll, 60 tickets, 1920x1080, software renderer, %s: %d items (%d drawn at the top), scroll range %.0f px, "
                 "first frames %.2f and %.2f ms, then median %.2f ms, p95 %.2f ms, p99 %.2f ms, max %.2f ms, "
                 "%lld of %lld frames over the 16.7 ms budget\n",
-                label, s.items, s.range, s.first, s.firstMove, s.frames[s.frames.size() / 2],
+                label, s.items, s.drawn, s.range, s.first, s.firstMove, s.frames[s.frames.size() / 2],
                 s.frames[int(s.frames.size() * 0.95)], s.frames[int(s.frames.size() * 0.99)], s.frames.last(),
                 qlonglong(over), qlonglong(s.frames.size()));
 }
@@ -173,7 +185,7 @@ int main(int argc, char *argv[])
             const std::optional<Scroll> result = scroll(container, baseline);
             if (!result)
                 return 1;
-            print(baseline ? "baseline card and row" : "current card and row", *result);
+            print(baseline ? "baseline (every card drawn, card and row of before)" : "current", *result);
         }
     }
     return 0;
