@@ -20,8 +20,12 @@ constexpr double kWarmUpMinutes = 5;
 // Opens the board, waits for its tickets and a quiet moment, and reads RSS.
 double boardMemory(DisplayBench &bench)
 {
-    if (!bench.startDisplay() || !bench.openBoard() || !bench.waitForTicketsDrawn(bench.ticketsInFeed(), 120'000))
+    const int tickets = bench.ticketsInFeed();
+    if (!bench.startDisplay() || !bench.openBoard() || !bench.waitForTicketsDrawn(tickets, 300'000)) {
+        std::fprintf(stderr, "bench_memory: the board did not show its %d tickets\n", tickets);
+        bench.stopDisplay();
         return 0;
+    }
     DisplayBench::pause(5'000);
     const double mb = DisplayBench::residentMb(bench.displayPid());
     bench.stopDisplay();
@@ -70,7 +74,8 @@ int main(int argc, char *argv[])
     const int more = bench.ticketsInFeed();
     const double at300 = boardMemory(bench);
     if (bareMb <= 0 || at60 <= 0 || at300 <= 0) {
-        std::fprintf(stderr, "bench_memory: the board did not show its tickets\n");
+        std::fprintf(stderr, "bench_memory: no figure for the bare window (%.1f), 60 (%.1f) or 300 tickets (%.1f)\n",
+                     bareMb, at60, at300);
         return 1;
     }
     std::printf("resident memory (bare Qt Quick window, the floor: %.1f MB)\n"
@@ -80,7 +85,7 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
 
     serveDownTo(bench, 60);
-    if (!bench.startDisplay() || !bench.openBoard() || !bench.waitForTicketsDrawn(bench.ticketsInFeed(), 120'000)) {
+    if (!bench.startDisplay() || !bench.openBoard() || !bench.waitForTicketsDrawn(bench.ticketsInFeed(), 300'000)) {
         std::fprintf(stderr, "bench_memory: the board did not show for the rush\n");
         return 1;
     }
