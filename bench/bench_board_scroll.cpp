@@ -1,16 +1,49 @@
 // Scrolling a busy board: 60 tickets from the simulator on a 1920×1080 board,
-// rendered by Qt Quick's software renderer. Each frame is one scroll step and
-// one full software render; prints the item count, the two cold first frames
-// and the spread of the rest. A smooth scroll needs every frame under 16.7 ms.
-#include "BoardBench.h"
+// rendered by Qt Quick's software renderer (no GPU, as on a kitchen PC with
+// a basic graphics chip). Each frame is one scroll step and one full software
+// render; prints the item count, the two cold first frames and the spread of
+// the rest. A smooth scroll needs every frame under 16.7 ms.
+// The baseline is the same board with the card and line row of before they
+// were made lean (bench/baseline/), and with every card drawn, also those out
+// of view, as the board did before; measured in the same run: the two take
+// turns, twice each, so that a change of the machine's load hits both.
+#include "PosSimulator.h"
 
+#include "core/providers/AppContainer.h"
+#include "core/providers/CoreProviders.h"
+#include "core/storage/PreferenceStore.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QQmlAbstractUrlInterceptor>
+#include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQmlExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(KdsPlugin)
 
 namespace {
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
 
 QJsonObject ticket(int i)
 {
@@ -24,6 +57,103 @@ QJsonObject ticket(int i)
                        {"ageMinutes", i % 30}, {"items", items}};
 }
 
+// Loads the baseline's card and row in place of the module's own.
+class BaselineCards : public QQmlAbstractUrlInterceptor {
+public:
+    QUrl intercept(const QUrl &url, DataType type) override
+    {
+        const QString name = url.fileName();
+        if (type == QmlFile && url.scheme() == QLatin1String("qrc") && url.path().startsWith(QLatin1String("/Kds/"))
+            && (name == QLatin1String("OrderCard.qml") || name == QLatin1String("OrderItemRow.qml")))
+            return QUrl(QStringLiteral("qrc:/bench-baseline/") + name);
+        return url;
+    }
+};
+
+struct Scroll {
+    int items = 0;
+    int drawn = 0; // visible at the top of the board
+    double range = 0;
+    double first = 0;
+    double firstMove = 0;
+    QList<double> frames; // sorted
+};
+
+std::optional<Scroll> scroll(AppContainer &container, bool baseline)
+{
+    QQuickView view;
+    BaselineCards interceptor;
+    if (baseline)
+        view.engine()->addUrlInterceptor(&interceptor);
+    AppContainer::attach(view.engine(), &container);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(1920, 1080);
+    view.setSource(QUrl(QStringLiteral("qrc:/Kds/KdsBoardScreen.qml")));
+    if (!view.rootObject()) {
+        std::fprintf(stderr, "board did not load\n");
+        return std::nullopt;
+    }
+    view.show();
+    QObject *board = view.rootObject()->property("board").value<QObject *>();
+    auto *columns = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("kds-board-columns"));
+    if (!board || !columns
+        || !waitUntil([&] { return board->property("body").toString() == QLatin1String("board"); }, 20'000)) {
+        std::fprintf(stderr, "the board did not show its tickets\n");
+        return std::nullopt;
+    }
+    waitUntil([] { return false; }, 1'500); // cards measure and settle
+    if (baseline) {
+        // Every card drawn, out of view or not: the binding that leaves
+        // them undrawn is replaced by a constant.
+        for (QQuickItem *card : columns->property("contentItem").value<QQuickItem *>()->childItems())
+            if (card->property("ticketId").isValid())
+                QQmlProperty::write(card, QStringLiteral("visible"), true);
+    }
+
+    // Every item of every card is walked when the board moves, so the
+    // count is a figure to watch alongside the frame times.
+    Scroll result;
+    const std::function<void(QQuickItem *)> countItems = [&](QQuickItem *item) {
+        ++result.items;
+        if (item->isVisible())
+            ++result.drawn;
+        for (QQuickItem *child : item->childItems())
+            countItems(child);
+    };
+    countItems(columns);
+
+    // A frame is the scroll step itself (bindings, layout, transforms) and
+    // the full software render of the window, as a flick produces them.
+    result.range = columns->property("contentHeight").toDouble() - columns->height();
+    for (int i = 0; i < 241; ++i) {
+        const double phase = (i % 120) / 119.0;
+        QElapsedTimer t;
+        t.start();
+        columns->setProperty("contentY", std::max(0.0, result.range) * (i < 120 ? phase : 1.0 - phase));
+        (void)view.grabWindow();
+        result.frames.append(t.nsecsElapsed() / 1e6);
+    }
+    // The first two frames after the board settled (drawn in place, then
+    // first moved) pay for cold caches; a flick is judged by the rest.
+    result.first = result.frames.takeFirst();
+    result.firstMove = result.frames.takeFirst();
+    std::sort(result.frames.begin(), result.frames.end());
+    if (baseline)
+        view.engine()->removeUrlInterceptor(&interceptor);
+    return result;
+}
+
+void print(const char *label, const Scroll &s)
+{
+    const auto over = std::count_if(s.frames.begin(), s.frames.end(), [](double ms) { return ms > 16.7; });
+    std::printf("board scroll, 60 tickets, 1920x1080, software renderer, %s: %d items (%d drawn at the top), scroll range %.0f px, "
+                "first frames %.2f and %.2f ms, then median %.2f ms, p95 %.2f ms, p99 %.2f ms, max %.2f ms, "
+                "%lld of %lld frames over the 16.7 ms budget\n",
+                label, s.items, s.drawn, s.range, s.first, s.firstMove, s.frames[s.frames.size() / 2],
+                s.frames[int(s.frames.size() * 0.95)], s.frames[int(s.frames.size() * 0.99)], s.frames.last(),
+                qlonglong(over), qlonglong(s.frames.size()));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -32,27 +162,31 @@ int main(int argc, char *argv[])
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
 
-    QList<QJsonObject> tickets;
+    PosSimulator sim;
+    if (!sim.start()) {
+        std::fprintf(stderr, "simulator did not start\n");
+        return 1;
+    }
     for (int i = 0; i < 60; ++i)
-        tickets << ticket(i);
-    BoardBench::Rig rig;
-    if (!rig.start(tickets, {"hot", "cold", "grill", "bar"}))
-        return 1;
-    QQuickItem *columns = rig.find(QStringLiteral("kds-board-columns"));
-    if (!columns)
-        return 1;
+        sim.addOrder(ticket(i));
 
-    // Every item of every card is walked when the board moves, so the
-    // count is a figure to watch alongside the frame times.
-    const int items = BoardBench::itemCount(columns);
-    double first = 0;
-    double firstMove = 0;
-    double range = 0;
-    const BoardBench::Frames frames = rig.scroll(columns, &first, &firstMove, &range);
-    std::printf("board scroll, 60 tickets, 1920x1080, software renderer: %d items, scroll range %.0f px, "
-                "first frames %.2f and %.2f ms, then median %.2f ms, p95 %.2f ms, p99 %.2f ms, max %.2f ms, "
-                "%lld of %lld frames over the 16.7 ms budget\n",
-                items, range, first, firstMove, frames.median(), frames.p95(), frames.p99(), frames.max(),
-                frames.over(), qlonglong(frames.ms.size()));
+    QTemporaryDir dir;
+    auto store = PreferenceStore::open(dir.filePath("preferences.json"));
+    (void)store->setString("tarlon_kds.base_url", sim.baseUrl());
+    (void)store->setStringList("tarlon_kds.group_ids", {"hot", "cold", "grill", "bar"});
+    (void)store->setBool("tarlon_kds.logged_in", true);
+    (void)store->setString("tarlon_kds.user_id", "e-1");
+    (void)store->setString("locale", "en");
+    AppContainer container;
+    container.overrideWith(preferenceStoreProvider, borrowHolder(*store));
+
+    for (int round = 0; round < 2; ++round) {
+        for (const bool baseline : {true, false}) {
+            const std::optional<Scroll> result = scroll(container, baseline);
+            if (!result)
+                return 1;
+            print(baseline ? "baseline (every card drawn, card and row of before)" : "current", *result);
+        }
+    }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 #include "ServerFollower.h"
+#include "FrameTimingProbe.h"
+#include "RendererChoice.h"
 #include "ViewProbe.h"
 
 #include "core/logging/Log.h"
@@ -43,6 +45,8 @@ int main(int argc, char *argv[])
     const QString storePath = commandLine.configPath();
     const std::unique_ptr<PreferenceStore> store = PreferenceStore::open(storePath);
     qCInfo(lcApp).noquote() << "preferences loaded from" << storePath;
+    // Before the first window exists.
+    RendererChoice::chooseAndApply(*store);
 
     AppContainer container;
     container.overrideWith(preferenceStoreProvider, borrowHolder(*store));
@@ -70,6 +74,7 @@ int main(int argc, char *argv[])
         return 1;
 
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    FrameTimingProbe frameTiming(window);
     WindowScreenMemory screenMemory(*store);
     screenMemory.attach(window);
     if (auto *qtWindows = dynamic_cast<QtWindowManager *>(container.read(windowManagerProvider).get()))

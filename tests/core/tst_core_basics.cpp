@@ -2,11 +2,14 @@
 // and background work handed back to the application thread.
 #include "core/async/Background.h"
 #include "core/logging/Log.h"
+#include "core/logging/TimingMarks.h"
 #include "core/network/ApiClient.h"
 #include "core/network/UrlPath.h"
 
 #include <QTest>
 #include <QThread>
+
+#include <ctime>
 
 class TestCoreBasics : public QObject {
     Q_OBJECT
@@ -14,6 +17,7 @@ private Q_SLOTS:
     void logLine_data();
     void logLine();
     void fineIsHiddenInfoShown();
+    void timingNotesOnlyWhileSwitchedOn();
     void pathSegment_data();
     void pathSegment();
     void dotSegments_data();
@@ -57,6 +61,26 @@ void TestCoreBasics::fineIsHiddenInfoShown()
         QVERIFY2(c->isWarningEnabled(), c->categoryName());
     }
     QCOMPARE(QByteArray(lcWindowMode().categoryName()), QByteArray("kds.window_mode"));
+}
+
+void TestCoreBasics::timingNotesOnlyWhileSwitchedOn()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("kds.timing.info=false"));
+    TimingMarks::note(QStringLiteral("ord-1@1"));
+    QVERIFY(TimingMarks::take().isEmpty());
+
+    QLoggingCategory::setFilterRules(QStringLiteral("kds.timing.info=true"));
+    const qint64 before = TimingMarks::monotonicNs();
+    TimingMarks::note(QStringLiteral("ord-1@2"));
+    TimingMarks::note(QStringLiteral("ord-2@1"));
+    QCOMPARE(TimingMarks::take(), (QStringList{"ord-1@2", "ord-2@1"}));
+    QVERIFY(TimingMarks::take().isEmpty());
+    // The machine's monotonic clock, which another process reads alike.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const qint64 system = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    QVERIFY(before > 0 && std::abs(system - TimingMarks::monotonicNs()) < 1'000'000'000);
+    QLoggingCategory::setFilterRules(QString());
 }
 
 void TestCoreBasics::pathSegment_data()

@@ -239,15 +239,17 @@ QString E2eSession::preferencesText() const
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-bool E2eSession::startKds()
+bool E2eSession::startKds(const QProcessEnvironment &extra, const QString &binary)
 {
     m_views.clear();
     m_runStart = m_kdsLines.size();
+    QProcessEnvironment env = displayEnvironment();
+    env.insert(extra);
     m_kds = std::make_unique<QProcess>();
-    m_kds->setProcessEnvironment(displayEnvironment());
+    m_kds->setProcessEnvironment(env);
     m_kds->setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(m_kds.get(), &QProcess::readyRead, [this] { readKds(); });
-    m_kds->start(buildDir() + QStringLiteral("/bin/kds"), {});
+    m_kds->start(binary.isEmpty() ? buildDir() + QStringLiteral("/bin/kds") : binary, {});
     if (!m_kds->waitForStarted(5000)) {
         m_error = QStringLiteral("kds did not start");
         return false;

@@ -54,7 +54,10 @@ public:
     QJsonObject preferences() const;
     // A display started again sees nothing of the one before: lines and views
     // are waited for afresh (kdsOutput keeps every run's lines).
-    bool startKds();
+    // extra: variables that replace the defaults (e.g. QT_LOGGING_RULES
+    // without the view probe, for a benchmark); binary: another program run
+    // the same way instead of the display (a benchmark's floor).
+    bool startKds(const QProcessEnvironment &extra = {}, const QString &binary = {});
     void stopKds();
     // 0 when kds is not running.
     qint64 kdsProcessId() const;

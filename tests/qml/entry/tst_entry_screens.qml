@@ -12,6 +12,7 @@ Item {
     Component { id: loginComponent; LoginScreen { anchors.fill: parent } }
     Component { id: setupComponent; SetupScreen { anchors.fill: parent } }
     Component { id: groupsComponent; GroupPickerScreen { anchors.fill: parent } }
+    Component { id: backdropComponent; KitchenBackdrop { width: 640; height: 400 } }
 
     TestCase {
         name: "EntryScreens"
@@ -20,6 +21,19 @@ Item {
         function find(item, key) { return findChild(item, key) }
 
         function init() { L10n.language = "en" }
+
+        // Tests render with Qt Quick's software renderer, which draws no
+        // shader effects: the orbs must show all the same when the picture
+        // cannot be loaded.
+        function test_backdrop_orbs_without_the_picture() {
+            const backdrop = createTemporaryObject(backdropComponent, root, { source: "qrc:/missing.webp" })
+            tryVerify(() => findChild(backdrop, "kitchenBackdropImage").status === Image.Error)
+            waitForRendering(backdrop)
+            const image = grabImage(backdrop)
+            const middle = image.pixel(320, 200)
+            verify(middle.r > 0.08 && middle.r > 2 * middle.b, "orbs not drawn: " + middle)
+            verify(!backdrop.imageShown)
+        }
 
         function test_login_keys_present() {
             const screen = createTemporaryObject(loginComponent, root)

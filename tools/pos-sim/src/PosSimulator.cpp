@@ -16,6 +16,8 @@
 #include <QUrlQuery>
 #include <QWebSocket>
 
+#include <chrono>
+
 Q_LOGGING_CATEGORY(lcPosSim, "pos_sim", QtInfoMsg)
 
 namespace {
@@ -528,6 +530,17 @@ SimReply PosSimulator::routeAdmin(const QString &method, const QStringList &s, c
         }
         return s.size() == 3 ? methodNotAllowed() : notFound();
     }
+    if (head == QLatin1String("changes") && s.size() == 1) {
+        if (method != QLatin1String("GET"))
+            return methodNotAllowed();
+        QJsonArray notes;
+        for (const ChangeNote &note : std::as_const(m_changeNotes))
+            notes.append(QJsonObject{{QStringLiteral("type"), note.type},
+                                     {QStringLiteral("orderId"), note.orderId},
+                                     {QStringLiteral("version"), note.version},
+                                     {QStringLiteral("monotonicNs"), QString::number(note.monotonicNs)}});
+        return SimReply::json(notes);
+    }
     if (head == QLatin1String("reset") && s.size() == 1) {
         if (!post)
             return methodNotAllowed();
@@ -564,10 +577,13 @@ SimReply PosSimulator::routeAdmin(const QString &method, const QStringList &s, c
                                                    std::tuple{QStringLiteral("errorRatePercent"), FieldKind::Count, 100.0},
                                                    std::tuple{QStringLiteral("malformedJson"), FieldKind::Flag, 0.0},
                                                    std::tuple{QStringLiteral("silentPings"), FieldKind::Flag, 0.0},
+                                                   std::tuple{QStringLiteral("silentEvents"), FieldKind::Flag, 0.0},
                                                    std::tuple{QStringLiteral("malformedFeed"), FieldKind::Flag, 0.0},
                                                    std::tuple{QStringLiteral("dropSocketsEverySeconds"), FieldKind::Count, 3600.0}})
                 if (auto problem = fieldProblem(b, name, kind, most))
                     return *problem;
+            if (b.contains(QLatin1String("silentEvents")))
+                setSilentEvents(b.value(QLatin1String("silentEvents")).toBool());
             if (b.contains(QLatin1String("delayMs")))
                 setResponseDelay(b.value(QLatin1String("delayMs")).toInt());
             if (b.contains(QLatin1String("errorRatePercent")))
@@ -654,6 +670,15 @@ void PosSimulator::onWebSocketText(QWebSocket *socket, const QString &text)
 
 void PosSimulator::broadcast(const QString &type, const QJsonObject &payload)
 {
+    // The kitchen has just changed, so the next feed answer holds this.
+    m_changeNotes.append(ChangeNote{type, payload.value(QLatin1String("orderId")).toString(),
+                                    payload.value(QLatin1String("version")).toInt(),
+                                    std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch()).count()});
+    while (m_changeNotes.size() > kChangeNoteMemory)
+        m_changeNotes.removeFirst();
+    if (m_silentEvents)
+        return;
     const QString message = QString::fromUtf8(
         QJsonDocument(QJsonObject{{QStringLiteral("type"), type}, {QStringLiteral("payload"), payload}})
             .toJson(QJsonDocument::Compact));
@@ -800,6 +825,7 @@ void PosSimulator::dropConnections()
         s.socket->abort();
     qCInfo(lcPosSim).noquote() << "Dropped every connection";
 }
+void PosSimulator::setSilentEvents(bool on) { m_silentEvents = on; }
 
 void PosSimulator::clearFaults()
 {
@@ -809,6 +835,7 @@ void PosSimulator::clearFaults()
     m_malformedFeed = false;
     m_silentPings = false;
     dropSocketsEvery(0);
+    m_silentEvents = false;
 }
 
 QJsonObject PosSimulator::faults() const
@@ -819,6 +846,7 @@ QJsonObject PosSimulator::faults() const
                        {QStringLiteral("silentPings"), m_silentPings},
                        {QStringLiteral("malformedFeed"), m_malformedFeed},
                        {QStringLiteral("dropSocketsEverySeconds"), m_dropEverySeconds},
+                       {QStringLiteral("silentEvents"), m_silentEvents},
                        {QStringLiteral("refusing"), m_refusing}};
 }
 

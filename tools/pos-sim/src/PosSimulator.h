@@ -101,6 +101,7 @@ public:
     void setMalformedJson(bool on);         // answers are cut-off JSON; nothing is changed
     void setMalformedFeed(bool on);         // only the orders feed is cut-off JSON
     void setSilentPings(bool on);           // pings stay unanswered
+    void setSilentEvents(bool on);          // the live channel stays open but announces nothing
     void closeAllWebSockets();
     void dropSocketsEvery(int seconds);     // aborts every open connection that often; 0 = never
     void refuseConnections(int seconds);    // stops listening for that long (on the scheduler)
@@ -116,6 +117,16 @@ public:
     QString lastRequestTarget() const { return m_lastTarget; } // path and query as received
     QByteArray lastRequestBody() const { return m_lastBody; }
     int requestCount() const { return m_requestCount; }
+    // When each change became visible in the feed, on the machine's monotonic
+    // clock (so a display's own timing compares with it), oldest first.
+    struct ChangeNote {
+        QString type;
+        QString orderId;
+        int version = 0;
+        qint64 monotonicNs = 0;
+    };
+    QList<ChangeNote> changeNotes() const { return m_changeNotes; }
+    static constexpr int kChangeNoteMemory = 5000;
     // The latest requests, oldest first (at most kRequestLogSize).
     QList<SimRequestRecord> requestLog() const { return m_requestLog; }
     void clearRequestLog() { m_requestLog.clear(); }
@@ -173,6 +184,7 @@ private:
     int m_dropEverySeconds = 0;
     std::unique_ptr<TimerHandle> m_dropTimer;
     bool m_silentPings = false;
+    bool m_silentEvents = false;
     bool m_refusing = false;
     std::unique_ptr<TimerHandle> m_refuseTimer;
     std::vector<std::unique_ptr<TimerHandle>> m_pending;
@@ -187,4 +199,5 @@ private:
     QByteArray m_lastBody;
     int m_requestCount = 0;
     QList<SimRequestRecord> m_requestLog;
+    QList<ChangeNote> m_changeNotes;
 };

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QWebSocket>
 
+#include <chrono>
+
 namespace {
 
 struct Http {
@@ -481,6 +483,56 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return messages.size() == 1; }, 10'000));
         socket->sendTextMessage("{\"type\":\"ping\"}");
         QVERIFY(QTest::qWaitFor([&] { return messages.size() == 2; }, 10'000));
+    }
+
+    void silentEventsFaultKeepsTheChannelButAnnouncesNothing()
+    {
+        auto socket = openSocket();
+        QSignalSpy messages(socket.get(), &QWebSocket::textMessageReceived);
+        QCOMPARE(send("POST", "/sim/faults", QJsonObject{{"silentEvents", true}}).json.toObject().value("silentEvents"),
+                 QJsonValue(true));
+        const QString id = m_sim->addOrder(QJsonObject{{"items", QJsonArray{QJsonObject{{"productId", "p-plov"}}}}})
+                               .value("id").toString();
+        // The change is in the feed at once; only the announcement is held back.
+        QVERIFY(KdsFeedDto::fromJson(send("GET", "/api/v1/kds/orders").json).orders.size() > 0);
+        QVERIFY(!m_sim->orderJson(id).isEmpty());
+        socket->sendTextMessage("{\"type\":\"ping\"}");
+        QVERIFY(QTest::qWaitFor([&] { return messages.size() == 1; }, 10'000));
+        QCOMPARE(messages.first().first().toString(), QStringLiteral("{\"type\":\"pong\"}"));
+
+        m_sim->clearFaults();
+        m_sim->stopOrder(id, "Kutib turing");
+        QVERIFY(QTest::qWaitFor([&] { return messages.size() == 2; }, 10'000));
+        QVERIFY(messages.last().first().toString().contains("order.updated"));
+    }
+
+    void changesAreNotedWithTheirMonotonicTime()
+    {
+        const qint64 before = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch()).count();
+        const QJsonObject order = m_sim->addOrder(QJsonObject{{"items", QJsonArray{QJsonObject{{"productId", "p-plov"}}}}});
+        const QString id = order.value("id").toString();
+        m_sim->setSilentEvents(true); // noted all the same: the feed changed
+        m_sim->stopOrder(id, "Kutib turing");
+        const qint64 after = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch()).count();
+
+        QJsonArray notes;
+        for (const QJsonValue &note : send("GET", "/sim/changes").json.toArray())
+            if (note.toObject().value("orderId").toString() == id)
+                notes.append(note);
+        QCOMPARE(notes.size(), 2);
+        const QJsonObject created = notes.at(0).toObject();
+        const QJsonObject stopped = notes.at(1).toObject();
+        QCOMPARE(created.value("type").toString(), QStringLiteral("order.created"));
+        QCOMPARE(created.value("orderId").toString(), id);
+        QCOMPARE(created.value("version").toInt(), order.value("version").toInt());
+        QCOMPARE(stopped.value("type").toString(), QStringLiteral("order.updated"));
+        QCOMPARE(stopped.value("version").toInt(), order.value("version").toInt() + 1);
+        const qint64 createdNs = created.value("monotonicNs").toString().toLongLong();
+        const qint64 stoppedNs = stopped.value("monotonicNs").toString().toLongLong();
+        QVERIFY(before <= createdNs && createdNs <= stoppedNs && stoppedNs <= after);
+        QCOMPARE(send("POST", "/sim/changes").status, 405);
     }
 
     void refuseConnectionsFault()

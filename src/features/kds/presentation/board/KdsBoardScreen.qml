@@ -159,6 +159,9 @@ Rectangle {
                         x: revision, boardCtl.xOf(ticketId)
                         y: revision, boardCtl.yOf(ticketId)
                         width: boardCtl.columnWidth
+                        // Only the cards in view are drawn: a scrolled frame
+                        // then walks a third of a 60-ticket board, not all of it.
+                        visible: y + height >= columns.contentY && y <= columns.contentY + columns.height
                         selectionActive: boardCtl.selectionActive
                         selected: boardCtl.selectedIds.indexOf(ticketId) >= 0
                         onHeightChanged: boardCtl.setCardHeight(ticketId, height)

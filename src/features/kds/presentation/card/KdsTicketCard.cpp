@@ -1,6 +1,7 @@
 #include "KdsTicketCard.h"
 
 #include "core/l10n/AppLocalizations.h"
+#include "core/logging/TimingMarks.h"
 #include "features/kds/domain/rules/KdsAmountLabels.h"
 #include "features/kds/domain/rules/KdsBoardViews.h"
 #include "features/kds/domain/rules/KdsLineRules.h"
@@ -123,6 +124,8 @@ void KdsTicketCard::recompute(bool force)
         return;
     m_order = std::move(next);
     m_busy = busy;
+    if (m_order)
+        TimingMarks::note(m_order->id + QLatin1Char('@') + QString::number(m_order->version));
 
     QVariantList blocks;
     QVariantList cancellations;

@@ -70,30 +70,30 @@ Rectangle {
             lineHeight: 1.1
         }
 
+        // One item per block: a plain line draws its own rule above it.
         Repeater {
             model: ticket.blocks
-            delegate: Column {
+            delegate: Loader {
                 id: block
                 required property var modelData
                 width: stack.width
-
-                Rectangle { width: block.width; height: 1; color: AppColors.hairline }
-
-                Loader {
-                    width: block.width
-                    sourceComponent: block.modelData.combo ? comboBlock : singleLine
-                    Component {
-                        id: singleLine
-                        OrderItemRow {
-                            line: block.modelData.lines[0]
-                            interactive: cardRoot.interactive
-                            onTapped: (lineId) => cardRoot.lineTapped(lineId)
-                            onLongPressed: cardRoot.longPressed()
-                        }
+                sourceComponent: block.modelData.combo ? comboBlock : singleLine
+                Component {
+                    id: singleLine
+                    OrderItemRow {
+                        ruled: true
+                        line: block.modelData.lines[0]
+                        interactive: cardRoot.interactive
+                        onTapped: (lineId) => cardRoot.lineTapped(lineId)
+                        onLongPressed: cardRoot.longPressed()
                     }
-                    Component {
-                        id: comboBlock
+                }
+                Component {
+                    id: comboBlock
+                    Column {
+                        Rectangle { width: parent.width; height: 1; color: AppColors.hairline }
                         Rectangle {
+                            width: parent.width
                             color: AppColors.tokens.surfaceMuted
                             implicitHeight: comboColumn.implicitHeight
                             Rectangle { width: KdsScale.current.s(3); height: parent.height; color: "#94A3B8" }

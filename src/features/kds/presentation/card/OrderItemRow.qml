@@ -1,19 +1,30 @@
 import QtQuick
-import QtQuick.Layouts
 import Kds
 
-// One dish line: quantity square, name, tags, note and modifiers. Lines of
-// other stations are dimmed and, like busy lines, ignore taps.
+// One dish line: quantity square, name, then tags, note and modifiers when it
+// has any. Lines of other stations are dimmed and, like busy lines, ignore
+// taps. Every item of every card is walked on each scrolled frame, so a plain
+// line is six items placed by hand: no layouts, and the details and the
+// spinner are built only for the lines that show them.
 Item {
     id: row
     // {id, name, qty, qtyColor, struck, tags, note, modifiers, foreign, busy, tappable}
     required property var line
     property bool interactive: true
+    // A hairline over the row, where it follows another block of the card.
+    property bool ruled: false
     signal tapped(string lineId)
     signal longPressed()
 
+    readonly property real gap: KdsScale.current.s(10)
+    readonly property bool hasDetails: line.tags.length > 0 || line.note !== "" || line.modifiers.length > 0
+    readonly property real bodyHeight: Math.max(qty.height,
+        name.height + (hasDetails ? KdsScale.current.s(3) + details.height : 0))
+    readonly property real bodyTop: ruleHeight + (height - ruleHeight - bodyHeight) / 2
+    readonly property real ruleHeight: ruled ? 1 : 0
+
     objectName: "kds-line-" + line.id
-    implicitHeight: Math.max(KdsScale.current.s(34), content.implicitHeight + KdsScale.current.s(10))
+    implicitHeight: ruleHeight + Math.max(KdsScale.current.s(34), bodyHeight + KdsScale.current.s(10))
     opacity: line.foreign ? 0.55 : 1.0
 
     MouseArea {
@@ -23,14 +34,20 @@ Item {
         onPressAndHold: row.longPressed()
     }
 
+    Rectangle {
+        visible: row.ruled
+        width: row.width
+        height: 1
+        color: AppColors.hairline
+    }
+
     // Created only while the line waits for the server: a spinner per line
-    // would fill a busy board with canvases. Declared first so it paints
-    // under the content without a z (a z on a row's child made every
+    // would fill a busy board with canvases. Declared before the content so
+    // it paints under it without a z (a z on a row's child made every
     // scrolled frame half as slow again).
     Loader {
-        anchors.right: parent.right
-        anchors.rightMargin: KdsScale.current.s(10)
-        anchors.verticalCenter: parent.verticalCenter
+        x: row.width - row.gap - width
+        y: row.ruleHeight + (row.height - row.ruleHeight - height) / 2
         active: row.line.busy
         visible: active
         sourceComponent: KdsSpinner {
@@ -38,78 +55,74 @@ Item {
         }
     }
 
-    RowLayout {
-        id: content
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.verticalCenter: parent.verticalCenter
-        anchors.leftMargin: KdsScale.current.s(10)
-        anchors.rightMargin: KdsScale.current.s(10)
-        spacing: KdsScale.current.s(10)
-
-        Rectangle {
-            objectName: "kds-line-qty-" + row.line.id
-            Layout.alignment: Qt.AlignTop
-            color: row.line.qtyColor
-            implicitWidth: Math.max(KdsScale.current.s(26), qtyText.implicitWidth + KdsScale.current.s(8))
-            implicitHeight: Math.max(KdsScale.current.s(26), qtyText.implicitHeight + KdsScale.current.s(4))
-            KdsText {
-                id: qtyText
-                anchors.centerIn: parent
-                text: row.line.qty
-                textStyle: KdsType.dishQty
-                tone: "white"
-                color: "white"
-            }
+    Rectangle {
+        id: qty
+        objectName: "kds-line-qty-" + row.line.id
+        x: row.gap
+        y: row.bodyTop
+        color: row.line.qtyColor
+        width: Math.max(KdsScale.current.s(26), qtyText.implicitWidth + KdsScale.current.s(8))
+        height: Math.max(KdsScale.current.s(26), qtyText.implicitHeight + KdsScale.current.s(4))
+        KdsText {
+            id: qtyText
+            anchors.centerIn: parent
+            text: row.line.qty
+            textStyle: KdsType.dishQty
+            tone: "white"
+            color: "white"
         }
+    }
 
-        ColumnLayout {
-            Layout.fillWidth: true
+    KdsText {
+        id: name
+        objectName: "kds-line-name-" + row.line.id
+        x: qty.x + qty.width + row.gap
+        y: row.bodyTop
+        // Room for the spinner drawn over the row's right edge.
+        width: row.width - x - row.gap - (row.line.busy ? KdsScale.current.s(22) : 0)
+        text: row.line.name
+        textStyle: row.line.struck ? KdsType.dishNameStruck : KdsType.dishName
+        tone: row.line.struck ? AppColors.tokens.textMuted : AppColors.tokens.textPrimary
+        wrapMode: Text.Wrap
+        lineHeightMode: Text.ProportionalHeight
+        lineHeight: 1.1
+    }
+
+    Loader {
+        id: details
+        x: name.x
+        y: name.y + name.height + KdsScale.current.s(3)
+        width: row.width - x - row.gap
+        active: row.hasDetails
+        visible: active
+        sourceComponent: Column {
             spacing: KdsScale.current.s(3)
-
-            KdsText {
-                objectName: "kds-line-name-" + row.line.id
-                Layout.fillWidth: true
-                // Room for the spinner drawn over the row's right edge.
-                Layout.rightMargin: row.line.busy ? KdsScale.current.s(22) : 0
-                text: row.line.name
-                textStyle: row.line.struck ? KdsType.dishNameStruck : KdsType.dishName
-                tone: row.line.struck ? AppColors.tokens.textMuted : AppColors.tokens.textPrimary
-                wrapMode: Text.Wrap
-                lineHeightMode: Text.ProportionalHeight
-                lineHeight: 1.1
-            }
-            // Built only for lines with tags: every item of every card is
-            // walked on each scrolled frame.
-            Loader {
-                Layout.fillWidth: true
-                active: row.line.tags.length > 0
-                visible: active
-                sourceComponent: Flow {
-                    spacing: KdsScale.current.s(4)
-                    Repeater {
-                        model: row.line.tags
-                        delegate: Rectangle {
-                            required property string modelData
-                            objectName: "kds-line-tag"
-                            color: AppColors.tokens.surfaceMuted
-                            border.color: AppColors.border
-                            implicitWidth: tagText.implicitWidth + KdsScale.current.s(8)
-                            implicitHeight: tagText.implicitHeight + KdsScale.current.s(2)
-                            KdsText {
-                                id: tagText
-                                anchors.centerIn: parent
-                                text: parent.modelData
-                                textStyle: KdsType.tag
-                                tone: AppColors.tokens.textSecondary
-                            }
+            Flow {
+                width: parent.width
+                visible: row.line.tags.length > 0
+                spacing: KdsScale.current.s(4)
+                Repeater {
+                    model: row.line.tags
+                    delegate: Rectangle {
+                        required property string modelData
+                        objectName: "kds-line-tag"
+                        color: AppColors.tokens.surfaceMuted
+                        border.color: AppColors.border
+                        implicitWidth: tagText.implicitWidth + KdsScale.current.s(8)
+                        implicitHeight: tagText.implicitHeight + KdsScale.current.s(2)
+                        KdsText {
+                            id: tagText
+                            anchors.centerIn: parent
+                            text: parent.modelData
+                            textStyle: KdsType.tag
+                            tone: AppColors.tokens.textSecondary
                         }
                     }
                 }
             }
             KdsText {
                 objectName: "kds-line-note"
-                Layout.fillWidth: true
+                width: parent.width
                 visible: row.line.note !== ""
                 text: row.line.note
                 textStyle: KdsType.dishMeta
@@ -122,7 +135,7 @@ Item {
                 model: row.line.modifiers
                 delegate: KdsText {
                     required property string modelData
-                    Layout.fillWidth: true
+                    width: parent.width
                     text: "· " + modelData
                     textStyle: KdsType.dishMeta
                     tone: AppColors.tokens.textMuted

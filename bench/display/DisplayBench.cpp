@@ -1,0 +1,226 @@
+#include "DisplayBench.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+const QRegularExpression kFirstFrame(QStringLiteral("kds\\.timing: first frame (\\d+)"));
+const QRegularExpression kFrame(QStringLiteral("kds\\.timing: frame (\\d+) shows (.*)$"));
+
+} // namespace
+
+DisplayBench::DisplayBench() = default;
+
+qint64 DisplayBench::monotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QJsonObject DisplayBench::ticketSpec(int i)
+{
+    // A mixed board: one to six lines, counted and weighed dishes, some notes.
+    static const QStringList dishes{"p-plov", "p-lagman", "p-manti", "p-shurpa", "p-caesar", "p-borscht",
+                                    "p-chuchvara", "p-mastava", "p-achichuk", "p-fries"};
+    static const QStringList types{"DINE_IN", "TAKEAWAY", "DELIVERY"};
+    QJsonArray items;
+    for (int k = 0; k < 1 + i % 6; ++k)
+        items.append(QJsonObject{{"productId", dishes[(i + k) % dishes.size()]}, {"quantity", 1 + k % 3}});
+    QJsonObject spec{{"orderType", types[i % 3]}, {"tableNumber", QString::number(1 + i % 20)},
+                     {"ageMinutes", i % 30}, {"items", items}};
+    if (i % 7 == 0)
+        spec.insert("notes", "Kam tuzli");
+    return spec;
+}
+
+bool DisplayBench::start(int tickets)
+{
+    const QString missing = E2eSession::missingTools();
+    if (!missing.isEmpty()) {
+        m_error = QStringLiteral("missing: ") + missing;
+        return false;
+    }
+    if (!m_session.startDisplay({1920, 1080}) || !m_session.startSimulator()) {
+        m_error = m_session.lastError();
+        return false;
+    }
+    const int open = int(request("GET", QStringLiteral("/sim/orders")).json.toArray().size());
+    for (int i = open; i < tickets; ++i) {
+        if (request("POST", QStringLiteral("/sim/orders"), ticketSpec(i)).status != 201) {
+            m_error = QStringLiteral("the simulator did not take ticket %1").arg(i);
+            return false;
+        }
+    }
+    m_session.setPreferences(QJsonObject{
+        {"locale", "en"},
+        {"tarlon_kds.base_url", simulatorUrl()},
+        {"tarlon_kds.group_ids", QJsonArray{"hot", "cold", "grill", "bar"}},
+        {"tarlon_kds.logged_in", true},
+        {"tarlon_kds.user_id", "e-1"},
+        {"tarlon_kds.user_name", "Aziz Karimov"},
+        {"tarlon_kds.user_role", "kitchen"},
+    });
+
+    // Where ORDERS is on the home screen, read once with the view probe on.
+    if (!m_session.startKds() || !m_session.waitForView(QStringLiteral("kds-home-orders-fab"), 60'000)
+        || !m_session.waitForStillScreen(1'000, 20'000)) {
+        m_error = QStringLiteral("the home screen did not show: ") + m_session.lastError();
+        return false;
+    }
+    m_ordersButton = m_session.view(QStringLiteral("kds-home-orders-fab"))->center();
+    m_session.stopKds();
+    return true;
+}
+
+bool DisplayBench::startDisplay(const QProcessEnvironment &extra, const QString &binary)
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kds.timing.info=true"));
+    env.insert(extra);
+    m_runStart = m_session.kdsOutput().count(QLatin1Char('\n')) + (m_session.kdsOutput().isEmpty() ? 0 : 1);
+    if (!m_session.startKds(env, binary)) {
+        m_error = m_session.lastError();
+        return false;
+    }
+    return true;
+}
+
+void DisplayBench::stopDisplay()
+{
+    m_session.stopKds();
+}
+
+QStringList DisplayBench::runLines()
+{
+    // Output is read as it arrives while the event loop runs.
+    return m_session.kdsOutput().split(QLatin1Char('\n')).mid(m_runStart);
+}
+
+std::optional<qint64> DisplayBench::waitForFirstFrame(int timeoutMs)
+{
+    std::optional<qint64> at;
+    (void)QTest::qWaitFor([&] {
+        for (const QString &line : runLines())
+            if (const auto m = kFirstFrame.match(line); m.hasMatch()) {
+                at = m.captured(1).toLongLong();
+                return true;
+            }
+        return false;
+    }, timeoutMs);
+    return at;
+}
+
+QList<DisplayBench::Frame> DisplayBench::frames()
+{
+    QList<Frame> result;
+    for (const QString &line : runLines())
+        if (const auto m = kFrame.match(line); m.hasMatch())
+            result.append({m.captured(1).toLongLong(), m.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts)});
+    return result;
+}
+
+std::optional<qint64> DisplayBench::waitForTicketsDrawn(int count, int timeoutMs)
+{
+    std::optional<qint64> at;
+    (void)QTest::qWaitFor([&] {
+        QSet<QString> seen;
+        for (const Frame &frame : frames()) {
+            for (const QString &mark : frame.marks)
+                seen.insert(mark.section(QLatin1Char('@'), 0, 0));
+            if (seen.size() >= count) {
+                at = frame.ns;
+                return true;
+            }
+        }
+        return false;
+    }, timeoutMs);
+    return at;
+}
+
+bool DisplayBench::openBoard()
+{
+    if (!m_ordersButton || !waitForFirstFrame())
+        return false;
+    // The window may still be growing to the screen after its first frame:
+    // tap again until the board draws tickets.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!m_session.tapAt(*m_ordersButton))
+            return false;
+        if (QTest::qWaitFor([&] { return !frames().isEmpty(); }, 3'000))
+            return true;
+    }
+    return false;
+}
+
+DisplayBench::Http DisplayBench::request(const QByteArray &method, const QString &path, const QJsonObject &body,
+                                         const QByteArray &deviceId)
+{
+    QNetworkRequest request(QUrl(simulatorUrl() + path));
+    request.setRawHeader("X-App-Type", "KDS");
+    request.setRawHeader("X-Device-Id", deviceId);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    QByteArray data;
+    if (!body.isEmpty()) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        data = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    }
+    const qint64 sent = monotonicNs();
+    QNetworkReply *reply = method == "GET" ? m_net.get(request) : m_net.sendCustomRequest(request, method, data);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    Http result;
+    result.roundTripNs = monotonicNs() - sent;
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QJsonDocument doc = QJsonDocument::fromJson(reply->readAll());
+    result.json = doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
+    reply->deleteLater();
+    return result;
+}
+
+double DisplayBench::residentMb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (pid <= 0 || !status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+double DisplayBench::percentile(QList<double> values, double p)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const qsizetype index = std::clamp(qsizetype(std::ceil(p * double(values.size()))) - 1, qsizetype(0),
+                                       values.size() - 1);
+    return values.at(index);
+}
+
+void DisplayBench::pause(int ms)
+{
+    QTest::qWait(ms);
+}
+
+QString DisplayBench::machineLoad()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    const QString load = file.open(QIODevice::ReadOnly)
+        ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2) : QStringLiteral("?");
+    return QStringLiteral("%1 cores, load average %2").arg(QThread::idealThreadCount()).arg(load);
+}

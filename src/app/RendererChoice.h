@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class PreferenceStore;
+
+// Which renderer draws the window, decided once before it exists. On a PC
+// without a graphics chip OpenGL is Mesa's software rasteriser, which redraws
+// the whole window through emulated shaders on every clock tick; Qt Quick's
+// own software renderer then costs a fraction of that. What the installer set
+// wins: a backend in the environment, then "kds.window.renderer" in the
+// preference file ("auto", the default, "software" or "gpu").
+class RendererChoice {
+public:
+    enum class Renderer { Default, Software };
+
+    static inline const QString kPreferenceKey = QStringLiteral("kds.window.renderer");
+
+    struct Inputs {
+        QString quickBackend; // QT_QUICK_BACKEND (or the older QMLSCENE_DEVICE)
+        QString rhiBackend;   // QSG_RHI_BACKEND
+        QString preference;   // the preference file's value, empty when absent
+    };
+    // The OpenGL renderer's name, or nothing when no OpenGL context can be made.
+    using Probe = std::function<std::optional<QString>()>;
+
+    // The probe runs only when neither the environment nor the preference decides.
+    static RendererChoice decide(const Inputs &inputs, const Probe &probe);
+    static Inputs inputsOf(const PreferenceStore &store);
+    // Needs the application object; makes and drops one OpenGL context.
+    static std::optional<QString> probeOpenGl();
+    static bool isSoftwareRasteriser(const QString &openGlRenderer);
+
+    Renderer renderer() const { return m_renderer; }
+    // Why, in a few words, for the start-up log.
+    QString reason() const { return m_reason; }
+    // Tells Qt Quick; before the first window.
+    void apply() const;
+    // "software renderer: OpenGL is llvmpipe (...), a software rasteriser"
+    QString describe() const;
+
+    // Start-up: decides with the real probe, applies and logs the choice.
+    static RendererChoice chooseAndApply(const PreferenceStore &store);
+
+private:
+    Renderer m_renderer = Renderer::Default;
+    QString m_reason;
+};
