@@ -17,12 +17,7 @@ ServerFollower::ServerFollower(AppContainer &container, QObject *parent)
     Scheduler &scheduler = *container.read(schedulerProvider);
     m_health = new ServerHealthCheck(scheduler, this);
     m_relocation = std::make_unique<ServerRelocation>(
-        std::make_shared<AvahiDnsSdBrowser>(),
-        // A server whose certificate is not trusted is never followed.
-        [this](const QString &url) {
-            return m_health->check(url).then([](ServerHealth health) { return health == ServerHealth::Healthy; });
-        },
-        scheduler);
+        std::make_shared<AvahiDnsSdBrowser>(), [this](const QString &url) { return m_health->isHealthy(url); }, scheduler);
     connect(m_relocation.get(), &ServerRelocation::moved, this, &ServerFollower::follow);
     m_timer = scheduler.startPeriodic(kCheckInterval, [this] { check(); });
 }

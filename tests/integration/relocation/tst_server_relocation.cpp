@@ -96,7 +96,7 @@ void TestServerRelocation::followsOnlyTheSameServerAtANewAddress()
     auto browser = std::make_shared<ListedBrowser>();
     browser->current->list = {advert(newPort, advertisedBranch)};
     ServerHealthCheck health(m_clock);
-    ServerRelocation relocation(browser, [&](const QString &url) { return health.check(url); }, m_clock);
+    ServerRelocation relocation(browser, [&](const QString &url) { return health.isHealthy(url); }, m_clock);
     QSignalSpy followed(&relocation, &ServerRelocation::moved);
     QSignalSpy passedOver(&relocation, &ServerRelocation::passedOver);
     relocation.watch(storedUrl, storedBranch);
@@ -126,7 +126,7 @@ void TestServerRelocation::aServerThatComesUpLaterIsFollowed()
 {
     auto browser = std::make_shared<ListedBrowser>();
     ServerHealthCheck health(m_clock);
-    ServerRelocation relocation(browser, [&](const QString &url) { return health.check(url); }, m_clock);
+    ServerRelocation relocation(browser, [&](const QString &url) { return health.isHealthy(url); }, m_clock);
     QSignalSpy followed(&relocation, &ServerRelocation::moved);
     const QString storedUrl = QStringLiteral("http://127.0.0.1:%1").arg(deadPort());
     relocation.watch(storedUrl, "branch-1");
@@ -151,7 +151,7 @@ void TestServerRelocation::stopEndsTheBrowse()
 {
     auto browser = std::make_shared<ListedBrowser>();
     ServerHealthCheck health(m_clock);
-    ServerRelocation relocation(browser, [&](const QString &url) { return health.check(url); }, m_clock);
+    ServerRelocation relocation(browser, [&](const QString &url) { return health.isHealthy(url); }, m_clock);
     relocation.watch("http://127.0.0.1:1", "branch-1");
     QVERIFY(QTest::qWaitFor([&] { return browser->running == 1; }, 5'000));
     relocation.watch("http://127.0.0.1:1", "branch-1"); // the same watch carries on

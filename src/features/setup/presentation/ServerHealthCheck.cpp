@@ -64,3 +64,8 @@ QFuture<ServerHealth> ServerHealthCheck::check(const QString &url)
     });
     return done.future();
 }
+
+QFuture<bool> ServerHealthCheck::isHealthy(const QString &url)
+{
+    return check(url).then([](ServerHealth health) { return health == ServerHealth::Healthy; });
+}

@@ -29,6 +29,8 @@ public:
 
     // Never fails. A refused certificate is logged, with Qt's reasons.
     QFuture<ServerHealth> check(const QString &url);
+    // Healthy and trusted: the only server worth following to a new address.
+    QFuture<bool> isHealthy(const QString &url);
 
 private:
     Scheduler &m_scheduler;
