@@ -522,9 +522,9 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
 
-        // The write of this Apply and the write putting it back both fail.
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("preference write failed"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("preference write failed"));
+        // The write of this Apply and the write putting it back both fail:
+        // one warning for the outage, one for what could not be put back.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("preferences could not be saved"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("settings not applied"));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(changeStations ? "could not put back the station list"
                                                                              : "could not put back the board settings"));
