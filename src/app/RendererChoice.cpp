@@ -3,6 +3,8 @@
 #include "core/logging/Log.h"
 #include "core/storage/PreferenceStore.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -33,6 +35,10 @@ RendererChoice RendererChoice::decide(const Inputs &inputs, const Probe &probe)
         ? QString()
         : QStringLiteral("; %1 \"%2\" is not auto, software or gpu and was ignored").arg(kPreferenceKey, inputs.preference);
 
+    if (!inputs.graphicsDevice)
+        return decided(Renderer::Software, QStringLiteral("no graphics chip (nothing in /dev/dri), so OpenGL would be "
+                                                          "a software rasteriser")
+                                               + ignored);
     const std::optional<QString> openGl = probe ? probe() : std::nullopt;
     if (!openGl)
         return decided(Renderer::Software, QStringLiteral("no OpenGL context could be made") + ignored);
@@ -50,6 +56,7 @@ RendererChoice::Inputs RendererChoice::inputsOf(const PreferenceStore &store)
         inputs.quickBackend = qEnvironmentVariable("QMLSCENE_DEVICE");
     inputs.rhiBackend = qEnvironmentVariable("QSG_RHI_BACKEND");
     inputs.preference = store.getString(kPreferenceKey).value_or(QString());
+    inputs.graphicsDevice = hasGraphicsDevice();
     return inputs;
 }
 
@@ -77,6 +84,14 @@ bool RendererChoice::isSoftwareRasteriser(const QString &openGlRenderer)
         if (name.contains(QLatin1String(software)))
             return true;
     return false;
+}
+
+bool RendererChoice::hasGraphicsDevice(const QString &devRoot)
+{
+    const QDir dri(devRoot + QStringLiteral("/dri"));
+    if (dri.exists() && !dri.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System))
+        return true;
+    return QFileInfo::exists(devRoot + QStringLiteral("/nvidiactl"));
 }
 
 void RendererChoice::apply() const

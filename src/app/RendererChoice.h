@@ -23,6 +23,10 @@ public:
         QString quickBackend; // QT_QUICK_BACKEND (or the older QMLSCENE_DEVICE)
         QString rhiBackend;   // QSG_RHI_BACKEND
         QString preference;   // the preference file's value, empty when absent
+        // A device node of a graphics chip. Without one OpenGL can only be a
+        // software rasteriser, and the probe (which loads it, a fifth of a
+        // second at start-up) is not needed.
+        bool graphicsDevice = true;
     };
     // The OpenGL renderer's name, or nothing when no OpenGL context can be made.
     using Probe = std::function<std::optional<QString>()>;
@@ -33,6 +37,9 @@ public:
     // Needs the application object; makes and drops one OpenGL context.
     static std::optional<QString> probeOpenGl();
     static bool isSoftwareRasteriser(const QString &openGlRenderer);
+    // Whether devRoot ("/dev") holds a graphics chip's node: anything in dri/
+    // (Mesa's drivers), or NVIDIA's own driver.
+    static bool hasGraphicsDevice(const QString &devRoot = QStringLiteral("/dev"));
 
     Renderer renderer() const { return m_renderer; }
     // Why, in a few words, for the start-up log.

@@ -6,6 +6,9 @@
 
 #include "core/storage/PreferenceStore.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,7 +70,7 @@ private Q_SLOTS:
         QFETCH(QString, reason);
 
         int probed = 0;
-        const RendererChoice choice = RendererChoice::decide({quickBackend, rhiBackend, preference}, [&] {
+        const RendererChoice choice = RendererChoice::decide({quickBackend, rhiBackend, preference, true}, [&] {
             ++probed;
             return openGl == QLatin1String("-") ? std::nullopt : std::optional<QString>(openGl);
         });
@@ -75,6 +78,62 @@ private Q_SLOTS:
         QCOMPARE(probed, probes ? 1 : 0);
         QVERIFY2(choice.reason().contains(reason), qPrintable(choice.reason()));
         QVERIFY(choice.describe().startsWith(expected == Renderer::Software ? "software renderer: " : "default renderer: "));
+    }
+
+    // Without a graphics chip's node nothing needs probing; what the installer
+    // set still wins.
+    void noGraphicsChipNeedsNoProbe_data()
+    {
+        QTest::addColumn<QString>("quickBackend");
+        QTest::addColumn<QString>("preference");
+        QTest::addColumn<Renderer>("expected");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("nothing set") << "" << "" << Renderer::Software << "no graphics chip";
+        QTest::newRow("auto") << "" << "auto" << Renderer::Software << "no graphics chip";
+        QTest::newRow("preference gpu") << "" << "gpu" << Renderer::Default << "\"gpu\" in the preference file";
+        QTest::newRow("environment") << "rhi" << "" << Renderer::Default << "QT_QUICK_BACKEND=rhi";
+    }
+    void noGraphicsChipNeedsNoProbe()
+    {
+        QFETCH(QString, quickBackend);
+        QFETCH(QString, preference);
+        QFETCH(Renderer, expected);
+        QFETCH(QString, reason);
+        int probed = 0;
+        const RendererChoice choice = RendererChoice::decide({quickBackend, {}, preference, false}, [&] {
+            ++probed;
+            return std::optional<QString>(QStringLiteral("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"));
+        });
+        QCOMPARE(choice.renderer(), expected);
+        QCOMPARE(probed, 0);
+        QVERIFY2(choice.reason().contains(reason), qPrintable(choice.reason()));
+    }
+
+    void findsAGraphicsChip_data()
+    {
+        QTest::addColumn<QStringList>("nodes");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("no dri folder") << QStringList{"null", "tty0"} << false;
+        QTest::newRow("empty dri folder") << QStringList{"dri/"} << false;
+        QTest::newRow("render node") << QStringList{"dri/renderD128"} << true;
+        QTest::newRow("card only") << QStringList{"dri/card0"} << true;
+        QTest::newRow("NVIDIA's own driver") << QStringList{"nvidiactl", "nvidia0"} << true;
+    }
+    void findsAGraphicsChip()
+    {
+        QFETCH(QStringList, nodes);
+        QFETCH(bool, found);
+        QTemporaryDir dev;
+        for (const QString &node : nodes) {
+            if (node.endsWith('/')) {
+                QVERIFY(QDir(dev.path()).mkpath(node));
+                continue;
+            }
+            QVERIFY(QDir(dev.path()).mkpath(QFileInfo(node).path()));
+            QFile file(dev.filePath(node));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(RendererChoice::hasGraphicsDevice(dev.path()), found);
     }
 
     void readsTheEnvironmentAndThePreferenceFile()
