@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
+#include <QUuid>
 
 #include <utility>
 
@@ -124,6 +126,17 @@ bool E2eSession::launchSimulator()
                      QStringLiteral("--no-generator")};
     if (!m_place.advertise)
         args << QStringLiteral("--no-advertise");
+    // Off loopback the simulator serves its admin requests only with a token.
+    m_adminToken.clear();
+    if (!QHostAddress(m_place.host).isLoopback()) {
+        m_adminToken = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QFile tokenFile(m_dir.filePath(QStringLiteral("sim-admin-token")));
+        if (!tokenFile.open(QIODevice::WriteOnly) || tokenFile.write(m_adminToken.toUtf8() + '\n') < 0) {
+            m_error = QStringLiteral("cannot write the simulator's admin token");
+            return false;
+        }
+        args << QStringLiteral("--admin-token-file") << tokenFile.fileName();
+    }
     args = QStringList{buildDir() + QStringLiteral("/bin/kds-pos-sim")} + args + m_simArgs;
     if (!m_place.wrapper.isEmpty())
         args = m_place.wrapper + args;
@@ -207,6 +220,8 @@ QJsonValue E2eSession::simulatorAdmin(const QString &method, const QString &path
 {
     QNetworkRequest request(QUrl(m_simUrl + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    if (!m_adminToken.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + m_adminToken.toUtf8());
     QNetworkReply *reply = method == QLatin1String("GET")
         ? m_net.get(request)
         : m_net.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));

@@ -123,6 +123,7 @@ private:
     std::unique_ptr<QProcess> m_kds;
     quint16 m_simPort = 0;
     QStringList m_simArgs;
+    QString m_adminToken; // for a simulator off loopback
     QString m_simUrl;
     QNetworkAccessManager m_net;
     QStringList m_cutTexts;
