@@ -222,9 +222,10 @@ QJsonValue E2eSession::simulatorAdmin(const QString &method, const QString &path
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     if (!m_adminToken.isEmpty())
         request.setRawHeader("Authorization", "Bearer " + m_adminToken.toUtf8());
-    QNetworkReply *reply = method == QLatin1String("GET")
-        ? m_net.get(request)
-        : m_net.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    const QByteArray payload = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    QNetworkReply *reply = method == QLatin1String("GET")  ? m_net.get(request)
+        : method == QLatin1String("POST")                  ? m_net.post(request, payload)
+                                                           : m_net.sendCustomRequest(request, method.toLatin1(), payload);
     QJsonValue answer;
     if (QTest::qWaitFor([reply] { return reply->isFinished(); }, 10'000)
         && reply->error() == QNetworkReply::NoError) {

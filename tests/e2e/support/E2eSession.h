@@ -45,7 +45,8 @@ public:
     void killSimulator();
     // A fresh simulator on the same address (its orders start over).
     bool restartSimulator();
-    // One admin request to the simulator (GET, or POST with a JSON body);
+    // One request to the simulator (GET, or POST or another method with a
+    // JSON body): its admin paths, or its kitchen API as another screen;
     // the decoded answer, or null when it failed or took over 10 s.
     QJsonValue simulatorAdmin(const QString &method, const QString &path, const QJsonObject &body = {});
     // Preferences written before the display starts (the empty store when none).

@@ -15,6 +15,12 @@ BoardQmlFixture::BoardQmlFixture(QObject *parent) : QObject(parent), m_api(std::
 {
     AppContainer &c = m_env.container();
     c.overrideWith(schedulerProvider, borrowHolder<Scheduler>(m_scheduler));
+    // Views are tested without a sound card's say.
+    struct Silence final : SoundPlayer {
+        void play(AlertSound, double) override {}
+    };
+    m_silence = std::make_shared<Silence>();
+    c.overrideWith(soundPlayerProvider, m_silence);
     auto config = c.read(connectionConfigProvider);
     (void)config->save(QStringLiteral("http://127.0.0.1:9"), std::nullopt);
     (void)config->saveGroups({QStringLiteral("hot")});
@@ -107,6 +113,26 @@ void BoardQmlFixture::answerBulk(const QVariantList &oks)
     for (const QVariant &ok : oks)
         answer.results.append(BulkStatusItemResultDto{ok.toBool()});
     m_api->bulkAnswers.last().complete(answer);
+    settle();
+}
+
+void BoardQmlFixture::answerOrderCall()
+{
+    const QString last = m_api->callNames().value(m_api->calls.size() - 1);
+    if (last == QLatin1String("serveOrder") || last == QLatin1String("acknowledgeStop"))
+        m_api->voidAnswers.last().complete();
+    else
+        m_api->orderAnswers.last().complete(KdsOrderDto{});
+    settle();
+}
+
+void BoardQmlFixture::failOrderCall(const QString &message)
+{
+    const QString last = m_api->callNames().value(m_api->calls.size() - 1);
+    if (last == QLatin1String("serveOrder") || last == QLatin1String("acknowledgeStop"))
+        m_api->voidAnswers.last().fail(KdsApiFailure(message));
+    else
+        m_api->orderAnswers.last().fail(KdsApiFailure(message));
     settle();
 }
 

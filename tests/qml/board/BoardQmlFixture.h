@@ -4,6 +4,8 @@
 
 #include "BoardFixture.h"
 
+#include "core/sound/SoundPlayer.h"
+
 #include <QJSValue>
 #include <QObject>
 #include <QVariantList>
@@ -38,6 +40,9 @@ public:
     // The silent refresh an action started ends without news.
     Q_INVOKABLE void dropPendingRefresh();
     Q_INVOKABLE void answerBulk(const QVariantList &oks);
+    // The server takes, or refuses, the latest bump, serve or recall.
+    Q_INVOKABLE void answerOrderCall();
+    Q_INVOKABLE void failOrderCall(const QString &message);
     Q_INVOKABLE void failBulk();
     Q_INVOKABLE void setBoardSettings(const QVariantMap &map);
     Q_INVOKABLE void setUserName(const QString &name);
@@ -58,5 +63,6 @@ private:
     std::unique_ptr<FakeBoardBackend> m_api;
     std::vector<std::unique_ptr<FakeBoardBackend>> m_retired;
     std::shared_ptr<KdsNotifier> m_notifier;
+    std::shared_ptr<SoundPlayer> m_silence;
     bool m_attached = false;
 };

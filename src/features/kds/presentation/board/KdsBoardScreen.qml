@@ -13,6 +13,9 @@ Rectangle {
     signal settingsRequested()
 
     readonly property alias board: boardCtl
+    // The undo bar and the recently done list; undo.undoLastBump() takes the
+    // latest bump back while its bar is up.
+    readonly property alias undo: undoCtl
     readonly property alias statusPicker: statusPicker
     color: AppColors.canvas
 
@@ -22,6 +25,10 @@ Rectangle {
         scale: KdsScale.scale
         onErrorRaised: (message) => toast.show(message, 3000)
         onBulkPartial: (ok, total) => toast.show(L10n.current.tr("kds_select_result_partial", { ok: ok, total: total }), 3000)
+    }
+
+    KdsUndoController {
+        id: undoCtl
     }
 
     // The pickers only return a choice; the board applies it through the store.
@@ -56,6 +63,7 @@ Rectangle {
         KdsStatusStrip {
             Layout.fillWidth: true
             board: boardCtl
+            onRecentRequested: recentDialog.open()
         }
         KdsAlertStrip {
             Layout.fillWidth: true
@@ -191,6 +199,11 @@ Rectangle {
             }
         }
 
+        KdsUndoBar {
+            Layout.fillWidth: true
+            undo: undoCtl
+        }
+
         Loader {
             Layout.fillWidth: true
             Layout.preferredHeight: KdsScale.current.s(boardCtl.barHeight(screen.height))
@@ -227,6 +240,11 @@ Rectangle {
     }
     KdsTechCardDialog {
         id: techCard
+    }
+    KdsRecentDialog {
+        id: recentDialog
+        parent: Overlay.overlay
+        undo: undoCtl
     }
 
     KdsBoardToast {

@@ -2,10 +2,12 @@ import QtQuick
 import QtQuick.Layouts
 import Kds
 
-// The dark strip over the board: brand, date, clock and the connection dot.
+// The dark strip over the board: brand, date, the recently done list, clock
+// and the connection dot.
 Rectangle {
     id: strip
     required property KdsBoardScreenController board
+    signal recentRequested()
 
     color: AppColors.tokens.chrome
     implicitHeight: KdsScale.current.s(34)
@@ -29,6 +31,44 @@ Rectangle {
             tone: "#B3FFFFFF"
         }
         Item { Layout.fillWidth: true }
+        // Tall enough for a finger although the strip is thin: it spills over the
+        // strip's edges, which nothing else uses.
+        Item {
+            objectName: "kds-strip-recent"
+            implicitWidth: recentRow.implicitWidth + KdsScale.current.s(16)
+            implicitHeight: strip.height
+            Rectangle {
+                anchors.centerIn: parent
+                width: parent.width
+                height: KdsScale.current.s(44)
+                radius: KdsScale.current.s(4)
+                color: recentArea.pressed ? "#33FFFFFF" : "transparent"
+            }
+            Row {
+                id: recentRow
+                anchors.centerIn: parent
+                spacing: KdsScale.current.s(6)
+                KdsGlyph {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "history"
+                    size: KdsScale.current.s(18)
+                    color: "#B3FFFFFF"
+                }
+                KdsText {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: L10n.current.tr("kds_recent_title")
+                    textStyle: KdsType.stripMeta
+                    tone: "#B3FFFFFF"
+                }
+            }
+            MouseArea {
+                id: recentArea
+                anchors.centerIn: parent
+                width: parent.width
+                height: KdsScale.current.s(44)
+                onClicked: strip.recentRequested()
+            }
+        }
         KdsText {
             objectName: "kds-strip-time"
             text: strip.board.timeText

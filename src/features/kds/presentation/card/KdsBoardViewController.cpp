@@ -3,6 +3,7 @@
 #include "core/l10n/LocaleNotifier.h"
 #include "core/providers/AppContainer.h"
 #include "features/kds/presentation/store/KdsNotifier.h"
+#include "features/kds/presentation/store/KdsSoundAlerts.h"
 #include "features/settings/KdsBoardSettings.h"
 
 #include <QQmlEngine>
@@ -71,6 +72,14 @@ void KdsBoardViewController::bindNotifier()
         return;
     disconnect(m_notifierConnection);
     m_notifier = std::move(next);
+    m_alerts.reset();
+    if (m_notifier) {
+        try {
+            m_alerts = m_container->read(kdsSoundAlertsProvider);
+        } catch (...) {
+            // Without a preference store there are no sound settings: no sounds.
+        }
+    }
     if (m_notifier)
         m_notifierConnection = connect(m_notifier.get(), &KdsNotifier::stateChanged, this, [this] { onBoardChanged(); });
     onBoardChanged();

@@ -11,6 +11,7 @@
 class KdsBoardSettingsNotifier;
 class KdsNotifier;
 class KdsBoardSettings;
+class KdsSoundAlerts;
 struct KdsState;
 
 // Shared life of the board's view controllers: the container they work on
@@ -49,6 +50,8 @@ private:
 
     QPointer<AppContainer> m_container;
     std::shared_ptr<KdsNotifier> m_notifier;
+    // The board's sounds live as long as a view shows the board.
+    std::shared_ptr<KdsSoundAlerts> m_alerts;
     std::shared_ptr<KdsBoardSettingsNotifier> m_settings;
     QMetaObject::Connection m_notifierConnection;
 };

@@ -11,6 +11,7 @@
 #include "features/kds/domain/rules/KdsStatusPalette.h"
 #include "features/kds/presentation/store/KdsDerivedViews.h"
 #include "features/kds/presentation/store/KdsNotifier.h"
+#include "features/kds/presentation/store/KdsSoundAlerts.h"
 #include "features/settings/window/KdsWindowMode.h"
 
 #include <QColor>
@@ -127,6 +128,19 @@ constexpr KitchenItemStatus kVisibleStatuses[] = {KitchenItemStatus::pending, Ki
 // A line never steps back from waiting, so it is never offered.
 constexpr KitchenItemStatus kRecallableStatuses[] = {KitchenItemStatus::cooking, KitchenItemStatus::ready};
 
+QString soundLabelKey(AlertSound sound)
+{
+    switch (sound) {
+    case AlertSound::newTicket: return QStringLiteral("set_sound_new");
+    case AlertSound::urgent: return QStringLiteral("set_sound_urgent");
+    case AlertSound::overdue: return QStringLiteral("set_sound_overdue");
+    }
+    return {};
+}
+
+// As the dialog lists them: the everyday one first.
+constexpr AlertSound kSoundRows[] = {AlertSound::newTicket, AlertSound::urgent, AlertSound::overdue};
+
 // Slider steps are 0.05: keep two decimals so no 1.0500000001 is stored.
 double toHundredths(double value)
 {
@@ -143,6 +157,7 @@ struct KdsSettingsController::ApplyRun {
     KdsBoardSettings draft;
     KdsBoardSettings entryBoard;
     MenuSettings look;
+    KdsSoundSettings sound;
     bool stationsChanged = false;
     // A write changes the store's memory as soon as it starts, whether or not
     // it reaches the disk.
@@ -243,6 +258,8 @@ void KdsSettingsController::open()
     m_draft = m_entryBoard;
     const auto menu = holder(menuSettingsProvider);
     m_look = menu ? menu->settings() : MenuSettings{};
+    const auto sound = holder(kdsSoundSettingsProvider);
+    m_sound = sound ? sound->settings() : KdsSoundSettings{};
     const auto config = holder(connectionConfigProvider);
     m_saved = config ? withoutDuplicates(config->selectedKdsGroupIds()) : QStringList();
     m_groups = m_saved;
@@ -266,6 +283,7 @@ void KdsSettingsController::open()
     Q_EMIT stationsChanged();
     Q_EMIT statusesChanged();
     Q_EMIT lookChanged();
+    Q_EMIT soundChanged();
     Q_EMIT liveChanged();
 }
 
@@ -583,6 +601,51 @@ void KdsSettingsController::setDishScale(double dishScale)
     Q_EMIT lookChanged();
 }
 
+QVariantList KdsSettingsController::soundRows() const
+{
+    QVariantList rows;
+    for (AlertSound sound : kSoundRows) {
+        const KdsSoundChannel &channel = m_sound.channel(sound);
+        rows.append(QVariantMap{
+            {QStringLiteral("key"), QStringLiteral("kds-settings-sound-") + KdsSoundSettings::keyOf(sound)},
+            {QStringLiteral("value"), KdsSoundSettings::keyOf(sound)},
+            {QStringLiteral("labelKey"), soundLabelKey(sound)},
+            {QStringLiteral("enabled"), channel.enabled},
+            {QStringLiteral("volume"), channel.volume},
+        });
+    }
+    return rows;
+}
+
+void KdsSettingsController::toggleSound(const QString &value)
+{
+    if (const std::optional<AlertSound> sound = KdsSoundSettings::soundOf(value)) {
+        KdsSoundChannel channel = m_sound.channel(*sound);
+        channel.enabled = !channel.enabled;
+        m_sound = m_sound.with(*sound, channel);
+        Q_EMIT soundChanged();
+    }
+}
+
+void KdsSettingsController::setSoundVolume(const QString &value, double volume)
+{
+    if (const std::optional<AlertSound> sound = KdsSoundSettings::soundOf(value)) {
+        KdsSoundChannel channel = m_sound.channel(*sound);
+        channel.volume = std::clamp(toHundredths(volume), 0.0, 1.0);
+        m_sound = m_sound.with(*sound, channel);
+        Q_EMIT soundChanged();
+    }
+}
+
+void KdsSettingsController::playSound(const QString &value)
+{
+    const std::optional<AlertSound> sound = KdsSoundSettings::soundOf(value);
+    if (!sound || !notifier())
+        return;
+    if (const auto alerts = holder(kdsSoundAlertsProvider))
+        alerts->preview(*sound, m_sound.channel(*sound).volume);
+}
+
 void KdsSettingsController::setLanguage(const QString &code)
 {
     if (m_open && m_locale)
@@ -615,6 +678,8 @@ void KdsSettingsController::restoreDefaults()
     setDraft(KdsBoardSettings::defaults());
     m_look = MenuSettings{};
     Q_EMIT lookChanged();
+    m_sound = KdsSoundSettings{};
+    Q_EMIT soundChanged();
     setError(false);
 }
 
@@ -647,11 +712,13 @@ void KdsSettingsController::apply()
     run->draft = m_draft;
     run->entryBoard = m_entryBoard;
     run->look = m_look;
+    run->sound = m_sound;
     run->stationsChanged = !sameMembers(m_saved, m_groups);
 
     const auto config = holder(connectionConfigProvider);
     const auto board = holder(kdsBoardSettingsProvider);
     const auto menu = holder(menuSettingsProvider);
+    const auto sound = holder(kdsSoundSettingsProvider);
     const auto window = m_window;
     const QPointer<KdsSettingsController> self(this);
 
@@ -673,6 +740,12 @@ void KdsSettingsController::apply()
         // Published at once; its write is not waited for.
         if (menu)
             menu->update(run->look);
+        return readyFuture();
+    });
+    steps.append([run, sound] {
+        // Published at once; its write is not waited for.
+        if (sound && !(sound->settings() == run->sound))
+            sound->update(run->sound);
         return readyFuture();
     });
     steps.append([window] { return window ? window->persist() : readyFuture(); });

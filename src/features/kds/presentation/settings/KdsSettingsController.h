@@ -3,6 +3,7 @@
 #include "features/kds/presentation/card/KdsBoardViewController.h"
 
 #include "features/settings/KdsBoardSettings.h"
+#include "features/settings/KdsSoundSettings.h"
 #include "features/settings/MenuSettings.h"
 #include "features/settings/ThemeModeNotifier.h"
 
@@ -72,6 +73,8 @@ class KdsSettingsController : public KdsBoardViewController {
     Q_PROPERTY(QString language READ language NOTIFY liveChanged)
     // 0 system, 1 light, 2 dark.
     Q_PROPERTY(int themeMode READ themeMode NOTIFY liveChanged)
+    // The edited alert sounds, each {key, value, labelKey, enabled, volume}.
+    Q_PROPERTY(QVariantList soundRows READ soundRows NOTIFY soundChanged)
 public:
     static constexpr double kScaleMin = 0.8;
     static constexpr double kScaleMax = 2.2;
@@ -109,10 +112,12 @@ public:
     bool isFullscreen() const;
     QString language() const;
     int themeMode() const;
+    QVariantList soundRows() const;
 
     // The edited copies, for tests.
     const KdsBoardSettings &draft() const { return m_draft; }
     const MenuSettings &look() const { return m_look; }
+    const KdsSoundSettings &sound() const { return m_sound; }
     const QStringList &editedGroups() const { return m_groups; }
     const QStringList &savedGroups() const { return m_saved; }
 
@@ -131,6 +136,11 @@ public:
     Q_INVOKABLE void tapAllStations();
     Q_INVOKABLE void setScale(double scale);
     Q_INVOKABLE void setDishScale(double dishScale);
+    // An alert sound by its value ("newTicket", "urgent", "overdue").
+    Q_INVOKABLE void toggleSound(const QString &value);
+    Q_INVOKABLE void setSoundVolume(const QString &value, double volume);
+    // Plays it once at the edited volume, so the cook hears what Apply keeps.
+    Q_INVOKABLE void playSound(const QString &value);
 
     // Live: take effect and are stored by their holders at once.
     Q_INVOKABLE void setLanguage(const QString &code);
@@ -164,6 +174,7 @@ Q_SIGNALS:
     void stationsChanged();
     void statusesChanged();
     void lookChanged();
+    void soundChanged();
     void liveChanged();
     // The dialog closed, by Cancel or after a successful Apply.
     void closed();
@@ -197,6 +208,7 @@ private:
 
     KdsBoardSettings m_draft;
     MenuSettings m_look;
+    KdsSoundSettings m_sound;
     QStringList m_saved;
     QStringList m_groups;
     KdsBoardSettings m_entryBoard;

@@ -442,10 +442,43 @@ Popup {
                             }
                         }
                     }
-                    // The third column stays empty so the columns keep one width on every tab.
-                    Item {
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 1
+                    SettingsColumn {
+                        title: L10n.current.tr("set_sound_title")
+                        Repeater {
+                            model: ctl.soundRows
+                            delegate: ColumnLayout {
+                                id: soundRow
+                                required property var modelData
+                                Layout.fillWidth: true
+                                spacing: dialog.s(2)
+                                RowLayout {
+                                    Layout.fillWidth: true
+                                    spacing: dialog.s(8)
+                                    Chip {
+                                        objectName: soundRow.modelData.key
+                                        Layout.fillWidth: true
+                                        label: L10n.current.tr(soundRow.modelData.labelKey)
+                                        selected: soundRow.modelData.enabled
+                                        onTapped: ctl.toggleSound(soundRow.modelData.value)
+                                    }
+                                    Chip {
+                                        objectName: soundRow.modelData.key + "-play"
+                                        label: "▶"
+                                        onTapped: ctl.playSound(soundRow.modelData.value)
+                                    }
+                                }
+                                SettingsSlider {
+                                    objectName: soundRow.modelData.key + "-volume"
+                                    enabled: soundRow.modelData.enabled
+                                    opacity: enabled ? 1.0 : 0.4
+                                    from: 0
+                                    to: 1
+                                    value: soundRow.modelData.volume
+                                    label: Math.round(soundRow.modelData.volume * 100) + "%"
+                                    onMoved: (value) => ctl.setSoundVolume(soundRow.modelData.value, value)
+                                }
+                            }
+                        }
                     }
                 }
             }

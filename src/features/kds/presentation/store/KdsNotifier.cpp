@@ -199,6 +199,7 @@ void KdsNotifier::applyFeed(const KdsBoardFeed &feed)
                               .lastSuccessAt = m_scheduler.now(),
                               .consecutiveFailures = 0,
                               .clearError = true}));
+    Q_EMIT feedLoaded();
 }
 
 void KdsNotifier::recordFailure(const QString &text, bool silent)
@@ -254,10 +255,11 @@ QString KdsNotifier::targetStatusText(OrderStatus status)
 }
 
 template <typename T>
-QFuture<void> KdsNotifier::finishOrderCall(QFuture<T> call, const QList<OrderEntity> &snapshot, bool refreshAfter)
+QFuture<void> KdsNotifier::finishOrderCall(QFuture<T> call, const QList<OrderEntity> &snapshot, bool refreshAfter,
+                                           std::function<void()> onSuccess)
 {
     Completer<void> done;
-    whenDone(call, this, [this, snapshot, refreshAfter, done](QFuture<T> answer) mutable {
+    whenDone(call, this, [this, snapshot, refreshAfter, onSuccess, done](QFuture<T> answer) mutable {
         try {
             throwIfFailed(answer);
         } catch (...) {
@@ -265,6 +267,8 @@ QFuture<void> KdsNotifier::finishOrderCall(QFuture<T> call, const QList<OrderEnt
             done.complete();
             return;
         }
+        if (onSuccess)
+            onSuccess();
         if (!refreshAfter) {
             done.complete();
             return;
@@ -330,14 +334,28 @@ QFuture<void> KdsNotifier::setItemStatus(const QString &itemId, const QString &o
     return done.future();
 }
 
+std::function<void()> KdsNotifier::announceBump(const OrderEntity &order, KdsBumpOutcome outcome, OrderStatus before)
+{
+    return [this, record = KdsBumpRecord{.orderId = order.id,
+                                         .orderNumber = order.orderNumber,
+                                         .before = before,
+                                         .outcome = outcome}]() mutable {
+        record.at = m_scheduler.now();
+        Q_EMIT orderBumped(record);
+    };
+}
+
 QFuture<void> KdsNotifier::startCooking(const QString &orderId)
 {
     const QList<OrderEntity> snapshot = m_state.orders;
+    std::function<void()> announce;
+    if (const OrderEntity *order = m_state.findOrder(orderId))
+        announce = announceBump(*order, KdsBumpOutcome::cooking, order->status);
     publish(m_state.copyWith({.orders = ordersWith(orderId, [](const OrderEntity &o) {
                                   return o.copyWith({.status = OrderStatus::cooking});
                               })}));
     const QStringList ids = stationIds();
-    return finishOrderCall(guarded([&] { return m_api.bumpOrder(orderId, ids); }), snapshot, true);
+    return finishOrderCall(guarded([&] { return m_api.bumpOrder(orderId, ids); }), snapshot, true, announce);
 }
 
 QFuture<void> KdsNotifier::bumpOrder(const QString &orderId)
@@ -350,30 +368,40 @@ QFuture<void> KdsNotifier::bumpOrder(const QString &orderId)
         return serveOrder(orderId);
     if (order->frozen || order->paid)
         return readyFuture();
+    std::function<void()> announce;
     switch (order->status) {
     case OrderStatus::newOrder:
         return startCooking(orderId);
     case OrderStatus::cancelled:
         return readyFuture();
     case OrderStatus::cooking:
+        announce = announceBump(*order, KdsBumpOutcome::ready, order->status);
         publish(m_state.copyWith({.orders = ordersWith(orderId, &KdsNotifier::platedLocally)}));
         break;
     case OrderStatus::ready:
+        announce = announceBump(*order, KdsBumpOutcome::served, order->status);
         publish(m_state.copyWith({.orders = ordersWithout(orderId)}));
         break;
     }
     const QStringList ids = stationIds();
-    return finishOrderCall(guarded([&] { return m_api.bumpOrder(orderId, ids); }), snapshot, true);
+    return finishOrderCall(guarded([&] { return m_api.bumpOrder(orderId, ids); }), snapshot, true, announce);
 }
 
 QFuture<void> KdsNotifier::serveOrder(const QString &orderId)
 {
     const QList<OrderEntity> snapshot = m_state.orders;
-    if (!m_state.findOrder(orderId))
+    const OrderEntity *order = m_state.findOrder(orderId);
+    if (!order)
         return readyFuture();
+    // A complete ticket goes back as ready: recalling it to cooking would
+    // send its finished lines back to the stove.
+    const OrderStatus before = order->isScreenComplete() && order->status != OrderStatus::cancelled
+        ? OrderStatus::ready
+        : order->status;
+    const std::function<void()> announce = announceBump(*order, KdsBumpOutcome::served, before);
     publish(m_state.copyWith({.orders = ordersWithout(orderId)}));
     // The next periodic refresh confirms the removal.
-    return finishOrderCall(guarded([&] { return m_api.serveOrder(orderId); }), snapshot, false);
+    return finishOrderCall(guarded([&] { return m_api.serveOrder(orderId); }), snapshot, false, announce);
 }
 
 QFuture<void> KdsNotifier::changeOrderStatus(const QString &orderId, OrderStatus status)
@@ -389,6 +417,26 @@ QFuture<void> KdsNotifier::changeOrderStatus(const QString &orderId, OrderStatus
     const QStringList ids = stationIds();
     const QString target = targetStatusText(status);
     return finishOrderCall(guarded([&] { return m_api.recallOrder(orderId, ids, target); }), snapshot, true);
+}
+
+QFuture<bool> KdsNotifier::recallOrder(const QString &orderId, OrderStatus status)
+{
+    Completer<bool> done;
+    const QStringList ids = stationIds();
+    const QString target = targetStatusText(status);
+    whenDone(guarded([&] { return m_api.recallOrder(orderId, ids, target); }), this,
+             [this, done](QFuture<KdsOrderDto> answer) mutable {
+                 try {
+                     throwIfFailed(answer);
+                 } catch (...) {
+                     // The tickets as they are now: a refresh since the tap stays.
+                     publish(m_state.copyWith({.errorMessage = failureText(std::current_exception())}));
+                     done.complete(false);
+                     return;
+                 }
+                 whenDone(refresh(true), this, [done](QFuture<void>) mutable { done.complete(true); });
+             });
+    return done.future();
 }
 
 QFuture<void> KdsNotifier::cancelOrder(const QString &orderId)

@@ -5,6 +5,7 @@
 #include "features/kds/data/KdsDtos.h"
 #include "features/kds/domain/entities/KdsBoardFeed.h"
 #include "features/kds/domain/entities/KdsEnums.h"
+#include "features/kds/presentation/store/KdsBumpRecord.h"
 #include "features/kds/presentation/store/KdsState.h"
 
 #include <QFuture>
@@ -87,6 +88,11 @@ public:
     QFuture<void> cancelOrder(const QString &orderId);
     QFuture<void> acknowledgeCancellation(const QString &cancellationId, const QString &orderId);
     QFuture<void> acknowledgeStop(const QString &orderId);
+    // Brings a ticket back to status through the recall endpoint. Not
+    // optimistic: a ticket that left the board returns with the refresh that
+    // follows. A refusal sets the message and changes no ticket. True when the
+    // server took it.
+    QFuture<bool> recallOrder(const QString &orderId, OrderStatus status);
     // Not optimistic: the board changes with the refresh that follows. A failed
     // request reaches the caller and skips that refresh.
     QFuture<BulkStatusResultDto> bulkChangeStatus(const QStringList &orderIds, OrderStatus status);
@@ -113,6 +119,10 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    // A feed from the server was just published (after stateChanged).
+    void feedLoaded();
+    // The server took a bump or serve of this screen, whatever started it.
+    void orderBumped(const KdsBumpRecord &record);
 
 private:
     void publish(KdsState next);
@@ -124,8 +134,12 @@ private:
     void rollback(const QList<OrderEntity> &snapshot, const QString &message);
     // Runs a server call whose answer is not used: refresh on success when asked,
     // rollback on failure.
+    // onSuccess runs once the server took it, before that refresh.
     template <typename T>
-    QFuture<void> finishOrderCall(QFuture<T> call, const QList<OrderEntity> &snapshot, bool refreshAfter);
+    QFuture<void> finishOrderCall(QFuture<T> call, const QList<OrderEntity> &snapshot, bool refreshAfter,
+                                  std::function<void()> onSuccess = {});
+    // Announces a bump of order once the server took it.
+    std::function<void()> announceBump(const OrderEntity &order, KdsBumpOutcome outcome, OrderStatus before);
     QFuture<void> acknowledgeEach(QList<QString> cancellationIds, const QString &orderId);
 
     KdsBoardBackend &m_api;

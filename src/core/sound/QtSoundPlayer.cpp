@@ -1,0 +1,73 @@
+#include "core/sound/QtSoundPlayer.h"
+
+#include "core/logging/Log.h"
+
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QSoundEffect>
+#include <QUrl>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcSound, "kds.sound", QtInfoMsg)
+
+QtSoundPlayer::QtSoundPlayer(QObject *parent) : QObject(parent)
+{
+    Q_INIT_RESOURCE(sounds);
+    // Qt would warn once per sound about the missing device: say it once, and
+    // load nothing that could never be heard.
+    if (QMediaDevices::audioOutputs().isEmpty()) {
+        goSilent(QStringLiteral("no audio output device"));
+        return;
+    }
+    for (AlertSound sound : kAllAlertSounds) {
+        auto *effect = new QSoundEffect(this);
+        effect->setSource(QUrl(resourceOf(sound)));
+        connect(effect, &QSoundEffect::statusChanged, this, [this, effect] {
+            if (effect->status() == QSoundEffect::Error)
+                goSilent(QStringLiteral("could not load %1").arg(effect->source().toString()));
+        });
+        m_effects[size_t(sound)] = effect;
+    }
+}
+
+QtSoundPlayer::~QtSoundPlayer() = default;
+
+QString QtSoundPlayer::resourceOf(AlertSound sound)
+{
+    switch (sound) {
+    case AlertSound::overdue: return QStringLiteral("qrc:/kds/sounds/overdue.wav");
+    case AlertSound::newTicket: return QStringLiteral("qrc:/kds/sounds/new_ticket.wav");
+    case AlertSound::urgent: return QStringLiteral("qrc:/kds/sounds/urgent.wav");
+    }
+    return {};
+}
+
+bool QtSoundPlayer::isLoaded() const
+{
+    return std::all_of(m_effects.cbegin(), m_effects.cend(),
+                       [](const QSoundEffect *e) { return e && e->isLoaded(); });
+}
+
+void QtSoundPlayer::goSilent(const QString &why)
+{
+    if (!m_audible)
+        return;
+    m_audible = false;
+    qCWarning(lcSound).noquote() << "alert sounds are off:" << why;
+}
+
+void QtSoundPlayer::play(AlertSound sound, double volume)
+{
+    QSoundEffect *effect = m_effects[size_t(sound)];
+    if (!m_audible || !effect)
+        return;
+    effect->setVolume(float(std::clamp(volume, 0.0, 1.0)));
+    effect->play();
+}
+
+const Provider<SoundPlayer> soundPlayerProvider("soundPlayerProvider", [](ProviderRef &) {
+    return std::shared_ptr<SoundPlayer>(new QtSoundPlayer(), [](SoundPlayer *p) {
+        static_cast<QtSoundPlayer *>(p)->deleteLater();
+    });
+});

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/sound/SoundPlayer.h"
+
+#include <QObject>
+
+#include <array>
+
+class QSoundEffect;
+
+// The packaged sounds through QSoundEffect, each loaded once. A machine
+// without an audio output, or a sound that will not load, logs one warning
+// and plays nothing from then on: the board never waits on, or fails for,
+// a sound.
+class QtSoundPlayer : public QObject, public SoundPlayer {
+    Q_OBJECT
+public:
+    explicit QtSoundPlayer(QObject *parent = nullptr);
+    ~QtSoundPlayer() override;
+
+    void play(AlertSound sound, double volume) override;
+
+    // False once the player went silent.
+    bool isAudible() const { return m_audible; }
+    // Each sound is read and ready to play (never on a silent machine).
+    bool isLoaded() const;
+    static QString resourceOf(AlertSound sound);
+
+private:
+    void goSilent(const QString &why);
+
+    std::array<QSoundEffect *, 3> m_effects{};
+    bool m_audible = true;
+};

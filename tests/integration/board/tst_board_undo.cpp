@@ -1,0 +1,160 @@
+// Undo and recall of a bump over the real stack against the POS simulator on
+// 127.0.0.1: the server must hold the earlier status afterwards.
+#include "PosSimulator.h"
+
+#include "core/network/WsClient.h"
+#include "core/providers/CoreProviders.h"
+#include "core/storage/ConnectionConfig.h"
+#include "core/storage/PreferenceStore.h"
+#include "core/storage/SessionStorage.h"
+#include "features/kds/presentation/store/KdsBumpHistory.h"
+#include "features/kds/presentation/store/KdsNotifier.h"
+
+#include "FakeScheduler.h"
+#include "TestSupport.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestBoardUndo : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void recallPutsServerBackToEarlierStatus_data();
+    void recallPutsServerBackToEarlierStatus();
+    void refusedRecallChangesNothingAndSaysWhy();
+
+private:
+    bool startBoard();
+    // Bumps the ticket once and waits for the store's follow-up refresh.
+    bool bump(const QString &orderId);
+    QString serverStatus(const QString &orderId) const;
+    QStringList serverLineStatuses(const QString &orderId) const;
+
+    std::unique_ptr<FakeScheduler> m_clock;
+    std::unique_ptr<PosSimulator> m_sim;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PreferenceStore> m_store;
+    std::unique_ptr<AppContainer> m_container;
+    std::shared_ptr<KdsNotifier> m_board;
+    std::shared_ptr<KdsBumpHistory> m_history;
+};
+
+void TestBoardUndo::init()
+{
+    m_clock = std::make_unique<FakeScheduler>(QDateTime::currentDateTime());
+    m_sim = std::make_unique<PosSimulator>(PosSimulatorOptions{}, *m_clock);
+    QVERIFY(m_sim->start());
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_store = PreferenceStore::open(m_dir->filePath("p.json"));
+    ConnectionConfig config(*m_store);
+    (void)config.save(m_sim->baseUrl(), QStringLiteral("branch-1"));
+    (void)config.saveGroups({QStringLiteral("hot"), QStringLiteral("cold"), QStringLiteral("grill"),
+                             QStringLiteral("bar")});
+    SessionStorage(*m_store).markLoggedIn(QStringLiteral("cook-1"), QStringLiteral("Aziz"), QStringLiteral("cook"));
+    m_container = std::make_unique<AppContainer>();
+    m_container->overrideWith(preferenceStoreProvider, borrowHolder(*m_store));
+    m_container->overrideWith(schedulerProvider, borrowHolder<Scheduler>(*m_clock));
+}
+
+void TestBoardUndo::cleanup()
+{
+    m_history.reset();
+    m_board.reset();
+    m_container.reset();
+    m_store.reset();
+    m_dir.reset();
+    m_sim.reset();
+    m_clock.reset();
+}
+
+bool TestBoardUndo::startBoard()
+{
+    m_board = m_container->read(kdsNotifierProvider);
+    m_history = m_container->read(kdsBumpHistoryProvider);
+    m_clock->advance(0);
+    return QTest::qWaitFor([&] { return !m_board->state().isLoading; }, 10'000)
+        && m_board->state().lastSuccessAt.has_value();
+}
+
+bool TestBoardUndo::bump(const QString &orderId)
+{
+    return TestSupport::waitFor(m_board->bumpOrder(orderId));
+}
+
+QString TestBoardUndo::serverStatus(const QString &orderId) const
+{
+    return m_sim->orderJson(orderId).value("status").toString();
+}
+
+QStringList TestBoardUndo::serverLineStatuses(const QString &orderId) const
+{
+    QStringList out;
+    for (const QJsonValue &line : m_sim->orderJson(orderId).value("items").toArray())
+        out << line.toObject().value("itemStatus").toString();
+    return out;
+}
+
+void TestBoardUndo::recallPutsServerBackToEarlierStatus_data()
+{
+    QTest::addColumn<int>("bumps");
+    QTest::addColumn<QString>("statusBefore");
+    QTest::addColumn<QString>("linesBefore");
+
+    QTest::newRow("started, back to new") << 1 << "NEW" << "PENDING";
+    QTest::newRow("finished, back to cooking") << 2 << "IN_PROGRESS" << "COOKING";
+    QTest::newRow("served, back to ready") << 3 << "READY" << "READY";
+}
+
+void TestBoardUndo::recallPutsServerBackToEarlierStatus()
+{
+    QFETCH(int, bumps);
+    QFETCH(QString, statusBefore);
+    QFETCH(QString, linesBefore);
+
+    const QString id =
+        m_sim->addOrder(QJsonObject{{"items", QJsonArray{QJsonObject{{"productId", "p-plov"}}}}}).value("id").toString();
+    QVERIFY(startBoard());
+    QVERIFY(m_board->state().findOrder(id));
+    for (int i = 0; i < bumps; ++i)
+        QVERIFY(bump(id));
+    QCOMPARE(m_history->records().size(), 1);
+    QVERIFY(serverStatus(id) != statusBefore);
+
+    auto recalled = m_history->recall(id);
+    QVERIFY(TestSupport::waitFor(recalled));
+    QVERIFY(recalled.result());
+    QCOMPARE(serverStatus(id), statusBefore);
+    QCOMPARE(serverLineStatuses(id).join(','), linesBefore);
+    // Back on the board with the refresh that followed, and off the list.
+    const OrderEntity *back = m_board->state().findOrder(id);
+    QVERIFY(back);
+    QCOMPARE(wire(back->status), statusBefore);
+    QVERIFY(m_history->records().isEmpty());
+}
+
+void TestBoardUndo::refusedRecallChangesNothingAndSaysWhy()
+{
+    const QString id =
+        m_sim->addOrder(QJsonObject{{"items", QJsonArray{QJsonObject{{"productId", "p-plov"}}}}}).value("id").toString();
+    QVERIFY(startBoard());
+    QVERIFY(bump(id));
+    QVERIFY(bump(id)); // ready
+    QVERIFY(bump(id)); // served: off the board
+    QVERIFY(!m_board->state().findOrder(id));
+    QVERIFY(!m_sim->cancelOrder(id).isEmpty()); // the POS cancels it meanwhile
+    const QList<OrderEntity> board = m_board->state().orders;
+
+    auto recalled = m_history->recall(id);
+    QVERIFY(TestSupport::waitFor(recalled));
+    QVERIFY(!recalled.result());
+    QCOMPARE(m_board->errorMessageText(), QStringLiteral("Buyurtma kassada bekor qilingan"));
+    QVERIFY(m_board->state().orders == board);
+    QVERIFY(m_history->find(id)); // still there to try again
+}
+
+QTEST_GUILESS_MAIN(TestBoardUndo)
+#include "tst_board_undo.moc"
