@@ -69,5 +69,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstE2eUndo)
+QTEST_GUILESS_MAIN(TstE2eUndo)
 #include "tst_e2e_undo.moc"

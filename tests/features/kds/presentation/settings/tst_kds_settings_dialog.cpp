@@ -10,6 +10,8 @@
 #include "core/providers/CoreProviders.h"
 #include "features/kds/data/KdsMapper.h"
 #include "features/kds/presentation/settings/KdsSettingsController.h"
+#include "core/sound/SoundPlayer.h"
+#include "features/settings/KdsSoundSettings.h"
 #include "features/settings/window/KdsWindowMode.h"
 
 #include <QColor>
@@ -56,6 +58,11 @@ QStringList valuesOf(const QVariantList &tiles, bool selectedOnly = false)
     return out;
 }
 
+struct RecordingPlayer final : SoundPlayer {
+    QList<std::pair<AlertSound, double>> played;
+    void play(AlertSound sound, double volume) override { played.append({sound, volume}); }
+};
+
 } // namespace
 
 class TstKdsSettingsDialog : public QObject {
@@ -76,7 +83,7 @@ private:
 
     // A display signed in on the simulator with station "hot" applied, in
     // English and light, plus these stored values.
-    void start(const QJsonObject &values = {})
+    void start(const QJsonObject &values = {}, std::shared_ptr<SoundPlayer> player = nullptr)
     {
         QJsonObject stored{{"tarlon_kds.base_url", sim->baseUrl()},
                            {"tarlon_kds.device_id", "device-1"},
@@ -101,6 +108,8 @@ private:
         container->overrideWith(schedulerProvider, borrowHolder<Scheduler>(clock));
         windows = std::make_unique<FakeWindowManager>();
         container->overrideWith(windowManagerProvider, borrowHolder<WindowManager>(*windows));
+        if (player)
+            container->overrideWith(soundPlayerProvider, player);
         api = std::make_unique<FakeBoardBackend>();
         board = std::make_shared<KdsNotifier>(*api, *container->read(connectionConfigProvider),
                                               *container->read(sessionStorageProvider), clock);
@@ -265,6 +274,52 @@ private Q_SLOTS:
         QVERIFY(!file.contains("kds.window.fullscreen"));
         QCOMPARE(file.value("kds.board.settings.v1").toString(), QStringLiteral(R"({"showNote":false})"));
         QVERIFY(!container->read(kdsBoardSettingsProvider)->settings().showNote);
+    }
+
+    // Sound edits are a draft like the rest: heard with Play, kept by Apply only.
+    void soundEditsWaitForApply()
+    {
+        auto player = std::make_shared<RecordingPlayer>();
+        start({{"kds.sound.settings.v1", R"({"urgent":{"enabled":true,"volume":0.6}})"}}, player);
+        const auto sounds = container->read(kdsSoundSettingsProvider);
+        const KdsSoundSettings stored = sounds->settings();
+        const auto row = [&](const QString &value) {
+            for (const QVariant &r : dialog->soundRows())
+                if (r.toMap().value("value") == value)
+                    return r.toMap();
+            return QVariantMap();
+        };
+        QSignalSpy closed(dialog.get(), &KdsSettingsController::closed);
+
+        openDialog();
+        QCOMPARE(row("urgent").value("volume").toDouble(), 0.6);
+        QCOMPARE(row("overdue").value("enabled").toBool(), false);
+        dialog->toggleSound("overdue");
+        dialog->setSoundVolume("urgent", 0.333);
+        QCOMPARE(row("overdue").value("enabled").toBool(), true);
+        QCOMPARE(row("urgent").value("volume").toDouble(), 0.33);
+        dialog->playSound("urgent");
+        QCOMPARE(player->played.size(), 1);
+        QCOMPARE(player->played.first().second, 0.33);
+        QVERIFY(sounds->settings() == stored);
+        dialog->cancel();
+        QVERIFY(sounds->settings() == stored);
+
+        openDialog();
+        QCOMPARE(row("urgent").value("volume").toDouble(), 0.6);
+        dialog->toggleSound("newTicket");
+        dialog->setSoundVolume("overdue", 2.0);
+        dialog->apply();
+        QVERIFY(QTest::qWaitFor([&] { return closed.count() == 1; }, 10'000));
+        QCOMPARE(sounds->settings().newTicket.enabled, false);
+        QCOMPARE(sounds->settings().overdue.volume, 1.0);
+        QCOMPARE(storedFile().value("kds.sound.settings.v1").toString(), sounds->settings().toJson());
+
+        openDialog();
+        dialog->restoreDefaults();
+        QCOMPARE(row("newTicket").value("enabled").toBool(), true);
+        dialog->cancel();
+        QCOMPARE(sounds->settings().newTicket.enabled, false);
     }
 
     void defaultThenApplyStoresTheDefaults()
