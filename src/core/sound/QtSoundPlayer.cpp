@@ -8,15 +8,43 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstdio>
 
 Q_LOGGING_CATEGORY(lcSound, "kds.sound", QtInfoMsg)
+
+namespace {
+
+QtMessageHandler g_nextHandler = nullptr;
+
+// Qt's PulseAudio backend says it found no sound server in a line of its
+// own; our warning says the same once, in the log's format.
+void withoutPulseNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("PulseAudioService:")))
+        return;
+    if (g_nextHandler)
+        g_nextHandler(type, context, message);
+    else
+        fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+bool hasAudioOutput()
+{
+    g_nextHandler = qInstallMessageHandler(withoutPulseNoise);
+    const bool any = !QMediaDevices::audioOutputs().isEmpty();
+    qInstallMessageHandler(g_nextHandler);
+    g_nextHandler = nullptr;
+    return any;
+}
+
+} // namespace
 
 QtSoundPlayer::QtSoundPlayer(QObject *parent) : QObject(parent)
 {
     Q_INIT_RESOURCE(sounds);
     // Qt would warn once per sound about the missing device: say it once, and
     // load nothing that could never be heard.
-    if (QMediaDevices::audioOutputs().isEmpty()) {
+    if (!hasAudioOutput()) {
         goSilent(QStringLiteral("no audio output device"));
         return;
     }

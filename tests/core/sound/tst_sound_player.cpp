@@ -28,7 +28,7 @@ void TestSoundPlayer::soundsAreShortMonoWaves_data()
 void TestSoundPlayer::soundsAreShortMonoWaves()
 {
     QFETCH(int, sound);
-    QtSoundPlayer player; // makes the resources available
+    Q_INIT_RESOURCE(sounds);
     const QString url = QtSoundPlayer::resourceOf(AlertSound(sound));
     QFile file(QLatin1Char(':') + url.mid(4)); // "qrc:/x" -> ":/x"
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(url));
@@ -48,14 +48,15 @@ void TestSoundPlayer::soundsAreShortMonoWaves()
 
 void TestSoundPlayer::loadsEverySoundAndWarnsOnceWithoutDevice()
 {
-    const bool noDevice = QMediaDevices::audioOutputs().isEmpty();
-    if (qEnvironmentVariableIsSet("KDS_EXPECT_AUDIO"))
-        QVERIFY2(!noDevice, "the null sink is not seen as an output");
-    if (noDevice)
+    const bool expectAudio = qEnvironmentVariableIsSet("KDS_EXPECT_AUDIO");
+    if (!expectAudio)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("alert sounds are off: no audio output")));
-    // Anything else Qt or the player might say about sound is a fault here.
+    // Anything else Qt or the player might say about sound is a fault here:
+    // a machine without sound gets one line.
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
     QtSoundPlayer player;
+    const bool noDevice = QMediaDevices::audioOutputs().isEmpty();
+    QCOMPARE(noDevice, !expectAudio);
     QCOMPARE(player.isAudible(), !noDevice);
     if (!noDevice)
         QVERIFY(QTest::qWaitFor([&] { return player.isLoaded(); }, 10'000));

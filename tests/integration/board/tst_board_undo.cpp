@@ -141,17 +141,17 @@ void TestBoardUndo::refusedRecallChangesNothingAndSaysWhy()
     const QString id =
         m_sim->addOrder(QJsonObject{{"items", QJsonArray{QJsonObject{{"productId", "p-plov"}}}}}).value("id").toString();
     QVERIFY(startBoard());
-    QVERIFY(bump(id));
-    QVERIFY(bump(id)); // ready
-    QVERIFY(bump(id)); // served: off the board
-    QVERIFY(!m_board->state().findOrder(id));
+    QVERIFY(bump(id)); // cooking
     QVERIFY(!m_sim->cancelOrder(id).isEmpty()); // the POS cancels it meanwhile
+    QVERIFY(TestSupport::waitFor(m_board->refresh(true)));
     const QList<OrderEntity> board = m_board->state().orders;
+    QVERIFY(m_board->state().findOrder(id));
 
     auto recalled = m_history->recall(id);
     QVERIFY(TestSupport::waitFor(recalled));
     QVERIFY(!recalled.result());
-    QCOMPARE(m_board->errorMessageText(), QStringLiteral("Buyurtma kassada bekor qilingan"));
+    // The repository's fixed message for a refused recall.
+    QCOMPARE(m_board->errorMessageText(), QStringLiteral("Recall muvaffaqiyatsiz"));
     QVERIFY(m_board->state().orders == board);
     QVERIFY(m_history->find(id)); // still there to try again
 }

@@ -64,7 +64,11 @@ TestCase {
         const screen = createTemporaryObject(screenComponent, testCase)
         fixture.load(Data.feed(fixture.ago(0), servable(["o1"])))
         serve(screen, "o1")
-        mouseClick(findChild(screen, "kds-undo-button"))
+        const button = findChild(screen, "kds-undo-button")
+        // The bar takes its place in the layout on the next polish.
+        waitForItemPolished(button.parent)
+        waitForRendering(screen)
+        mouseClick(button)
         compare(lastCall().name, "recallOrder")
         compare(lastCall().args, ["o1", "hot", "ready"])
         verify(!findChild(screen, "kds-undo-bar").visible)
@@ -106,6 +110,9 @@ TestCase {
 
         mouseClick(findChild(dialog.contentItem, "kds-recent-recall-o2"))
         fixture.answerOrderCall()
+        // Taken once the refresh that brings the ticket back has ended.
+        verify(findChild(dialog.contentItem, "kds-recent-row-o2") !== null)
+        fixture.dropPendingRefresh()
         tryVerify(() => findChild(dialog.contentItem, "kds-recent-row-o2") === null)
         compare(screen.undo.recentCount, 1)
         dialog.close()

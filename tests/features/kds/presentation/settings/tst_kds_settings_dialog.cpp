@@ -309,6 +309,7 @@ private Q_SLOTS:
         QCOMPARE(row("urgent").value("volume").toDouble(), 0.6);
         dialog->toggleSound("newTicket");
         dialog->setSoundVolume("overdue", 2.0);
+        closed.clear();
         dialog->apply();
         QVERIFY(QTest::qWaitFor([&] { return closed.count() == 1; }, 10'000));
         QCOMPARE(sounds->settings().newTicket.enabled, false);
