@@ -13,6 +13,7 @@
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SessionStorage.h"
 #include "features/settings/KdsBoardSettings.h"
+#include "features/settings/KdsSoundSettings.h"
 #include "features/settings/MenuSettings.h"
 #include "features/settings/ThemeModeNotifier.h"
 #include "features/settings/window/KdsWindowMode.h"
@@ -48,6 +49,10 @@ void readEverything(const PreferenceStore &store)
     }
     (void)LocaleNotifier::normalize(store.getString(LocaleNotifier::storageKey).value_or(QString()));
     (void)KdsBoardSettings::fromStoredText(store.getString(KdsBoardSettings::storageKey)).toJson();
+    const KdsSoundSettings sound = KdsSoundSettings::fromStoredText(store.getString(KdsSoundSettings::storageKey));
+    for (AlertSound kind : kAllAlertSounds)
+        if (!(sound.channel(kind).volume >= 0.0 && sound.channel(kind).volume <= 1.0))
+            std::abort();
     const MenuSettings menu = MenuSettings::fromStoredText(store.getString(MenuSettings::storageKey));
     (void)KdsSettings::resolveScale(1920, menu.scale);
     if (store.getBool(ThemeModeNotifier::migratedKey).value_or(false))

@@ -339,7 +339,8 @@ std::function<void()> KdsNotifier::announceBump(const OrderEntity &order, KdsBum
     return [this, record = KdsBumpRecord{.orderId = order.id,
                                          .orderNumber = order.orderNumber,
                                          .before = before,
-                                         .outcome = outcome}]() mutable {
+                                         .outcome = outcome,
+                                         .at = {}}]() mutable {
         record.at = m_scheduler.now();
         Q_EMIT orderBumped(record);
     };
