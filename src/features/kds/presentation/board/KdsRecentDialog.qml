@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -45,7 +46,8 @@ Dialog {
         }
     }
 
-    contentItem: Item {
+    Item {
+        anchors.fill: parent
         implicitHeight: dialog.undo.recentCount === 0 ? empty.implicitHeight
                                                        : Math.min(list.contentHeight, KdsScale.current.s(560))
         KdsText {

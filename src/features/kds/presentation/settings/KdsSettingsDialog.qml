@@ -451,31 +451,32 @@ Popup {
                                 required property var modelData
                                 Layout.fillWidth: true
                                 spacing: dialog.s(2)
+                                Chip {
+                                    objectName: soundRow.modelData.key
+                                    Layout.fillWidth: true
+                                    label: L10n.current.tr(soundRow.modelData.labelKey)
+                                    selected: soundRow.modelData.enabled
+                                    onTapped: ctl.toggleSound(soundRow.modelData.value)
+                                }
                                 RowLayout {
                                     Layout.fillWidth: true
                                     spacing: dialog.s(8)
-                                    Chip {
-                                        objectName: soundRow.modelData.key
-                                        Layout.fillWidth: true
-                                        label: L10n.current.tr(soundRow.modelData.labelKey)
-                                        selected: soundRow.modelData.enabled
-                                        onTapped: ctl.toggleSound(soundRow.modelData.value)
+                                    SettingsSlider {
+                                        objectName: soundRow.modelData.key + "-volume"
+                                        enabled: soundRow.modelData.enabled
+                                        opacity: enabled ? 1.0 : 0.4
+                                        from: 0
+                                        to: 1
+                                        value: soundRow.modelData.volume
+                                        label: Math.round(soundRow.modelData.volume * 100) + "%"
+                                        onMoved: (value) => ctl.setSoundVolume(soundRow.modelData.value, value)
                                     }
                                     Chip {
                                         objectName: soundRow.modelData.key + "-play"
+                                        Layout.alignment: Qt.AlignTop
                                         label: "▶"
                                         onTapped: ctl.playSound(soundRow.modelData.value)
                                     }
-                                }
-                                SettingsSlider {
-                                    objectName: soundRow.modelData.key + "-volume"
-                                    enabled: soundRow.modelData.enabled
-                                    opacity: enabled ? 1.0 : 0.4
-                                    from: 0
-                                    to: 1
-                                    value: soundRow.modelData.volume
-                                    label: Math.round(soundRow.modelData.volume * 100) + "%"
-                                    onMoved: (value) => ctl.setSoundVolume(soundRow.modelData.value, value)
                                 }
                             }
                         }
