@@ -76,6 +76,18 @@ TestCase {
         board.board.toggleSelection("b4")
         shoot(board, "qml-board-selection-" + data.tag)
         board.board.exitSelection()
+        // The keyboard cursor on a ticket, and the all-day panel with one
+        // dish marked on the board.
+        board.forceActiveFocus()
+        keyClick(Qt.Key_Right)
+        keyClick(Qt.Key_Right)
+        keyClick(Qt.Key_A)
+        tryVerify(() => findChild(board, "kds-allday-panel") !== null)
+        const dishes = findChild(findChild(board, "kds-allday-panel"), "kds-allday-list")
+        tryVerify(() => dishes.itemAtIndex(0) !== null)
+        mouseClick(dishes.itemAtIndex(0))
+        shoot(board, "qml-board-keys-" + data.tag)
+        keyClick(Qt.Key_A)
         board.board.section = "items"
         tryVerify(() => findChild(board, "kds-line-row-b10b") !== null)
         shoot(board, "qml-board-items-" + data.tag)

@@ -17,11 +17,33 @@ Rectangle {
     // latest bump back while its bar is up.
     readonly property alias undo: undoCtl
     readonly property alias statusPicker: statusPicker
+    readonly property alias keys: keys
+    readonly property alias allDay: allDay
     color: AppColors.canvas
+
+    // Keys from a keyboard or a bump bar reach the board whenever no dialog
+    // has them; touch works as before.
+    focus: true
+    Keys.onPressed: (event) => {
+        const action = KdsKeys.action(event.key, event.modifiers)
+        if (action !== "" && keys.handle(action))
+            event.accepted = true
+    }
+    Component.onCompleted: forceActiveFocus()
+    // A closed dialog (or a tapped button) leaves the focus elsewhere: the
+    // board takes it back so the keys keep working.
+    Connections {
+        target: screen.Window.window
+        function onActiveFocusItemChanged() {
+            const item = screen.Window.activeFocusItem
+            if (screen.visible && (item === null || item === screen.Window.contentItem || item === Overlay.overlay))
+                screen.forceActiveFocus()
+        }
+    }
 
     KdsBoardScreenController {
         id: boardCtl
-        boardWidth: body.width
+        boardWidth: body.width - allDayPanel.width
         scale: KdsScale.scale
         onErrorRaised: (message) => toast.show(message, 3000)
         onBulkPartial: (ok, total) => toast.show(L10n.current.tr("kds_select_result_partial", { ok: ok, total: total }), 3000)
@@ -53,6 +75,41 @@ Rectangle {
                 ticket.menuSelected(word)
         })
     }
+    function cardOf(orderId) {
+        for (let i = 0; i < ticketRepeater.count; ++i) {
+            const item = ticketRepeater.itemAt(i) as SelectableOrderCard
+            if (item && item.orderId === orderId)
+                return item
+        }
+        return null
+    }
+
+    KdsBoardKeys {
+        id: keys
+        board: boardCtl
+        viewTop: columns.contentY
+        viewHeight: columns.height
+        onScrollRequested: (contentY) => {
+            columns.contentY = Math.max(0, Math.min(contentY, columns.contentHeight - columns.height))
+        }
+        onMenuRequested: (orderId) => {
+            const card = screen.cardOf(orderId)
+            if (!card)
+                return
+            screen.openOrderMenu(card.card.ticket)
+            // Opened by a key: the next status is marked, so Enter takes it.
+            if (statusPicker.controller.open)
+                statusPicker.controller.moveKeyRung(1)
+        }
+        onUndoRequested: undoCtl.undoLastBump()
+        onHomeRequested: screen.homeRequested()
+        onAllDayRequested: allDay.toggle()
+    }
+
+    KdsAllDayController {
+        id: allDay
+    }
+
     // The settings dialog belongs to the page stack below, which opens it.
     function openSettings() { settingsRequested() }
 
@@ -64,6 +121,8 @@ Rectangle {
             Layout.fillWidth: true
             board: boardCtl
             onRecentRequested: recentDialog.open()
+            allDayOpen: allDay.open
+            onAllDayToggled: allDay.toggle()
         }
         KdsAlertStrip {
             Layout.fillWidth: true
@@ -82,6 +141,7 @@ Rectangle {
                 objectName: "kds-board-connecting"
                 visible: boardCtl.section === "orders" && boardCtl.body === "connecting"
                 anchors.centerIn: parent
+                anchors.horizontalCenterOffset: -allDayPanel.width / 2
                 spacing: KdsScale.current.s(16)
                 KdsSpinner {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -100,6 +160,7 @@ Rectangle {
                 objectName: boardCtl.body === "failed" ? "kds-board-failed" : "kds-board-empty"
                 visible: boardCtl.section === "orders" && (boardCtl.body === "failed" || boardCtl.body === "empty")
                 anchors.centerIn: parent
+                anchors.horizontalCenterOffset: -allDayPanel.width / 2
                 spacing: KdsScale.current.s(12)
                 KdsGlyph {
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -146,6 +207,7 @@ Rectangle {
                 id: columns
                 objectName: "kds-board-columns"
                 anchors.fill: parent
+                anchors.rightMargin: allDayPanel.width
                 visible: boardCtl.section === "orders" && boardCtl.body === "board"
                 contentWidth: width
                 contentHeight: boardCtl.contentHeight
@@ -155,6 +217,7 @@ Rectangle {
                 ScrollBar.vertical: ScrollBar {}
 
                 Repeater {
+                    id: ticketRepeater
                     model: boardCtl.tickets
                     delegate: SelectableOrderCard {
                         id: ticketCard
@@ -171,7 +234,12 @@ Rectangle {
                         // then walks a third of a 60-ticket board, not all of it.
                         visible: y + height >= columns.contentY && y <= columns.contentY + columns.height
                         selectionActive: boardCtl.selectionActive
-                        selected: boardCtl.selectedIds.indexOf(ticketId) >= 0
+                        // The counts notify with the sets, so these follow them.
+                        selected: boardCtl.selectedCount >= 0 && boardCtl.isSelected(ticketId)
+                        cursor: keys.cursorVisible && keys.cursorId === ticketId
+                        highlighted: allDay.highlightKey !== "" && allDay.isHighlighted(ticketId)
+                        keyNumber: keys.cursorVisible ? (keys.numbersRevision, keys.numberOf(ticketId)) : 0
+                        z: cursor ? 1 : 0
                         onHeightChanged: boardCtl.setCardHeight(ticketId, height)
                         Component.onCompleted: boardCtl.setCardHeight(ticketId, height)
                         onLineTapped: (lineId) => screen.openLinePicker(ticketId, lineId)
@@ -192,10 +260,22 @@ Rectangle {
                 id: items
                 objectName: "kds-board-items"
                 anchors.fill: parent
+                anchors.rightMargin: allDayPanel.width
                 active: boardCtl.section === "items"
                 sourceComponent: KdsItemsView {
                     onOpenRequested: (orderId, lineId) => screen.openLinePicker(orderId, lineId)
                 }
+            }
+
+            // Beside the board rather than over it, so no ticket hides behind it.
+            Loader {
+                id: allDayPanel
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.right: parent.right
+                width: allDay.open ? KdsScale.current.s(340) : 0
+                active: allDay.open
+                sourceComponent: KdsAllDayPanel { allDay: screen.allDay }
             }
         }
 

@@ -219,6 +219,7 @@ void KdsBoardScreenController::updatePlacement()
         else
             it = m_heights.erase(it);
     }
+    m_estimates = estimates;
     m_tops.clear();
     double bottom = 0;
     for (const QStringList &ids : std::as_const(m_columnIds)) {
@@ -256,6 +257,11 @@ void KdsBoardScreenController::setCardHeight(const QString &orderId, double heig
     m_heights.insert(orderId, height);
     if (m_column.contains(orderId))
         updatePlacement();
+}
+
+double KdsBoardScreenController::heightOf(const QString &orderId) const
+{
+    return m_heights.value(orderId, m_estimates.value(orderId));
 }
 
 QVariantList KdsBoardScreenController::columnIds() const

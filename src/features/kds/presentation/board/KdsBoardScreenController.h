@@ -85,6 +85,9 @@ public:
     Q_INVOKABLE void setCardHeight(const QString &orderId, double height);
     // The ids in each column, top to bottom.
     Q_INVOKABLE QVariantList columnIds() const;
+    const QList<QStringList> &columnLists() const { return m_columnIds; }
+    // A card's drawn height, or its estimate until it has been drawn.
+    Q_INVOKABLE double heightOf(const QString &orderId) const;
 
     bool selectionActive() const;
     QStringList selectedIds() const;
@@ -153,6 +156,7 @@ private:
     QHash<QString, int> m_column;
     QList<QStringList> m_columnIds;
     QHash<QString, double> m_heights;
+    QHash<QString, double> m_estimates;
     QHash<QString, double> m_tops;
     double m_contentHeight = 0;
     int m_revision = 0;

@@ -8,6 +8,8 @@ Rectangle {
     id: strip
     required property KdsBoardScreenController board
     signal recentRequested()
+    property bool allDayOpen: false
+    signal allDayToggled()
 
     color: AppColors.tokens.chrome
     implicitHeight: KdsScale.current.s(34)
@@ -31,6 +33,44 @@ Rectangle {
             tone: "#B3FFFFFF"
         }
         Item { Layout.fillWidth: true }
+        // The all-day panel; lit while it is open. A finger-sized target like
+        // the button beside it.
+        Item {
+            objectName: "kds-strip-allday"
+            implicitWidth: allDayRow.implicitWidth + KdsScale.current.s(16)
+            implicitHeight: strip.height
+            Rectangle {
+                anchors.centerIn: parent
+                width: parent.width
+                height: KdsScale.current.s(26)
+                radius: KdsScale.current.s(4)
+                color: strip.allDayOpen ? AppColors.brand : allDayArea.pressed ? "#40FFFFFF" : "#1FFFFFFF"
+            }
+            Row {
+                id: allDayRow
+                anchors.centerIn: parent
+                spacing: KdsScale.current.s(6)
+                KdsGlyph {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "format_list_numbered"
+                    size: KdsScale.current.s(16)
+                    color: "white"
+                }
+                KdsText {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: L10n.current.tr("kds_allday_title")
+                    textStyle: KdsType.stripMeta
+                    tone: "white"
+                }
+            }
+            MouseArea {
+                id: allDayArea
+                anchors.centerIn: parent
+                width: parent.width
+                height: KdsScale.current.s(44)
+                onClicked: strip.allDayToggled()
+            }
+        }
         // Tall enough for a finger although the strip is thin: it spills over the
         // strip's edges, which nothing else uses.
         Item {

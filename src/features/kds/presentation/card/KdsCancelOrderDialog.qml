@@ -18,6 +18,8 @@ Dialog {
     width: Math.min(KdsScale.current.s(440), (parent ? parent.width : KdsScale.current.s(440)) - KdsScale.current.s(32))
     padding: KdsScale.current.s(20)
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Keys belong to the dialog while it is open, not to the board under it.
+    focus: true
 
     background: Rectangle { color: AppColors.card; border.color: AppColors.border }
 

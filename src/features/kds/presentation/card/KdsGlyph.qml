@@ -12,7 +12,8 @@ Text {
         "menu": 0xe5d2, "home": 0xe88a, "settings": 0xe8b8, "receipt_long": 0xef6e,
         "list": 0xe896, "wifi_off": 0xe648, "done_all": 0xe877, "check": 0xe5ca,
         "logout": 0xe9ba, "chevron_right": 0xe5cc, "timer": 0xe425, "person": 0xe7fd,
-        "undo": 0xe166, "close": 0xe5cd, "check_circle": 0xe86c, "history": 0xe889
+        "undo": 0xe166, "close": 0xe5cd, "check_circle": 0xe86c, "history": 0xe889,
+        "format_list_numbered": 0xe242
     })
 
     color: AppColors.tokens.textPrimary

@@ -10,6 +10,12 @@ Item {
     property alias now: card.now
     property bool selectionActive: false
     property bool selected: false
+    // The keyboard cursor is on this ticket.
+    property bool cursor: false
+    // The ticket holds the dish tapped in the all-day panel.
+    property bool highlighted: false
+    // 1 to 9: the key that puts the cursor here; 0 for none.
+    property int keyNumber: 0
     readonly property alias card: card
 
     signal lineTapped(string lineId)
@@ -29,6 +35,49 @@ Item {
         onHeaderTapped: wrapper.headerTapped()
         onLongPressed: wrapper.enterSelection()
         onCancelConfirmationRequested: wrapper.cancelConfirmationRequested()
+    }
+
+    Rectangle {
+        objectName: "kds-ticket-highlight"
+        anchors.fill: parent
+        visible: wrapper.highlighted
+        color: AppColors.alpha("#F59E0B", 0.14)
+        border.width: KdsScale.current.s(3)
+        border.color: "#F59E0B"
+    }
+
+    Rectangle {
+        objectName: "kds-ticket-cursor"
+        anchors.fill: parent
+        anchors.margins: -KdsScale.current.s(6)
+        visible: wrapper.cursor
+        color: "transparent"
+        border.width: KdsScale.current.s(5)
+        border.color: AppColors.theme.primary
+        // A dark line inside the ring keeps it apart from a green band.
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: parent.border.width
+            color: "transparent"
+            border.width: Math.max(1, KdsScale.current.s(2))
+            border.color: AppColors.tokens.chrome
+        }
+    }
+
+    Rectangle {
+        objectName: "kds-ticket-key"
+        visible: wrapper.keyNumber > 0
+        x: wrapper.width - width + KdsScale.current.s(6)
+        y: -KdsScale.current.s(8)
+        width: KdsScale.current.s(26)
+        height: width
+        color: AppColors.theme.primary
+        KdsText {
+            anchors.centerIn: parent
+            text: String(wrapper.keyNumber)
+            textStyle: KdsType.button
+            tone: "white"
+        }
     }
 
     MouseArea {

@@ -129,6 +129,7 @@ void KdsStatusPickerController::begin(const OrderEntity &order, std::optional<Or
     m_item = std::move(item);
     m_hasTechCard = hasTechCard && m_item.has_value();
     m_units.reset();
+    m_keyRung = -1;
     m_open = true;
     disconnect(m_boardLink);
     if (m_board)
@@ -138,6 +139,7 @@ void KdsStatusPickerController::begin(const OrderEntity &order, std::optional<Or
     Q_EMIT openChanged();
     Q_EMIT rungsChanged();
     Q_EMIT unitsChanged();
+    Q_EMIT keyRungChanged();
     Q_EMIT clockChanged();
 }
 
@@ -211,6 +213,31 @@ void KdsStatusPickerController::dismiss()
         return;
     close();
     Q_EMIT dismissed();
+}
+
+void KdsStatusPickerController::moveKeyRung(int step)
+{
+    if (!m_open || step == 0)
+        return;
+    QList<KdsRungGate> gates;
+    for (const KdsLineRung &rung : lineRungs())
+        gates << rung.gate;
+    for (const KdsOrderRung &rung : orderRungs())
+        gates << rung.gate;
+    const int direction = step > 0 ? 1 : -1;
+    int from = m_keyRung;
+    if (from < 0) {
+        from = int(gates.indexOf(KdsRungGate::current));
+        if (from < 0)
+            from = direction > 0 ? -1 : int(gates.size());
+    }
+    for (int i = from + direction; i >= 0 && i < gates.size(); i += direction) {
+        if (gates[i] == KdsRungGate::allowed) {
+            m_keyRung = i;
+            Q_EMIT keyRungChanged();
+            return;
+        }
+    }
 }
 
 QList<KdsLineRung> KdsStatusPickerController::lineRungs() const

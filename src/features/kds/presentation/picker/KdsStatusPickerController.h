@@ -59,6 +59,8 @@ class KdsStatusPickerController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool canStepUp READ canStepUp NOTIFY unitsChanged)
     // Each cell: {key, value (-1 for All), enabled, selected}.
     Q_PROPERTY(QVariantList cells READ cells NOTIFY unitsChanged)
+    // The rung marked from the keyboard, -1 for none.
+    Q_PROPERTY(int keyRung READ keyRung NOTIFY keyRungChanged)
 public:
     explicit KdsStatusPickerController(QObject *parent = nullptr);
     ~KdsStatusPickerController() override;
@@ -90,6 +92,13 @@ public:
     Q_INVOKABLE bool choose(int index);
     // Cancel or a tap outside: closes with nothing.
     Q_INVOKABLE void dismiss();
+    // Arrow keys: the mark moves over the rungs that can be chosen, never
+    // past the ends; the first press marks the nearest one past the current
+    // status in its direction.
+    Q_INVOKABLE void moveKeyRung(int step);
+    // Enter: the marked rung, as a tap on it.
+    Q_INVOKABLE bool chooseKeyRung() { return choose(m_keyRung); }
+    int keyRung() const { return m_keyRung; }
 
     bool isOpen() const { return m_open; }
     bool isLinePicker() const { return m_item.has_value(); }
@@ -123,6 +132,7 @@ Q_SIGNALS:
     void clockChanged();
     void rungsChanged();
     void unitsChanged();
+    void keyRungChanged();
     // statusWire: "PENDING", "COOKING", "READY"; units -1 for the whole line.
     void lineChosen(const QString &itemId, const QString &orderId, const QString &statusWire, int units);
     // statusName: "newOrder", "cooking", "ready", "cancelled".
@@ -152,4 +162,5 @@ private:
     std::optional<OrderItemEntity> m_item;
     bool m_hasTechCard = false;
     std::optional<int> m_units;
+    int m_keyRung = -1;
 };

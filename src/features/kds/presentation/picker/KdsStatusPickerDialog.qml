@@ -106,6 +106,28 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 0
+        focus: true
+
+        // A keyboard or bump bar: arrows mark a rung, Enter chooses it; on
+        // the quantity pad, left and right step and 1 to 9 pick a count.
+        Keys.onPressed: (event) => {
+            const action = KdsKeys.action(event.key, event.modifiers)
+            if (action === "up" || action === "down")
+                ctl.moveKeyRung(action === "up" ? -1 : 1)
+            else if (action === "bump")
+                ctl.chooseKeyRung()
+            else if (action === "close")
+                ctl.dismiss()
+            else if (action === "left" && ctl.padVisible)
+                ctl.stepDown()
+            else if (action === "right" && ctl.padVisible)
+                ctl.stepUp()
+            else if (action.startsWith("ticket") && ctl.padVisible)
+                ctl.pickCell(Number(action.slice(6)))
+            else
+                return
+            event.accepted = true
+        }
 
         RowLayout {
             Layout.fillWidth: true
@@ -343,6 +365,7 @@ Popup {
                         PickerRung {
                             Layout.fillWidth: true
                             objectName: rungBlock.modelData.key
+                            marked: ctl.keyRung === rungBlock.index
                             gate: rungBlock.modelData.gate
                             label: L10n.current.tr(rungBlock.modelData.labelKey)
                             reason: rungBlock.modelData.reasonKey ? L10n.current.tr(rungBlock.modelData.reasonKey) : ""
@@ -491,6 +514,8 @@ Popup {
         property string gate: "allowed"
         property string label
         property string reason
+        // Marked from the keyboard: Enter chooses it.
+        property bool marked: false
         signal tapped()
 
         implicitHeight: Math.max(dialog.s(64), rungText.implicitHeight + dialog.s(20))
@@ -539,6 +564,15 @@ Popup {
             anchors.fill: parent
             color: "#0F172A"
             opacity: rungPress.pressed ? 0.12 : 0
+        }
+        Rectangle {
+            objectName: "kds-rung-keymark"
+            anchors.fill: parent
+            anchors.margins: -dialog.s(4)
+            visible: rung.marked
+            color: "transparent"
+            border.width: dialog.s(4)
+            border.color: AppColors.theme.primary
         }
         MouseArea {
             id: rungPress

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "features/settings/KdsKeyMap.h"
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class AppContainer;
+class QJSEngine;
+class QQmlEngine;
+
+// The key map for QML, read once from the preference file when the first
+// view asks (an installer edits the file while the display is stopped):
+//     Keys.onPressed: (event) => { const action = KdsKeys.action(event.key, event.modifiers) ... }
+class KdsKeys : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    explicit KdsKeys(AppContainer *container, QObject *parent = nullptr);
+    static KdsKeys *create(QQmlEngine *engine, QJSEngine *);
+
+    // "up", "bump", "ticket3", ...; "" for a key without an action.
+    Q_INVOKABLE QString action(int key, int modifiers) const;
+    const KdsKeyMap &map() const { return m_map; }
+
+private:
+    KdsKeyMap m_map;
+};

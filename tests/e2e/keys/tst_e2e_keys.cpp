@@ -1,0 +1,162 @@
+// The board run from the keyboard alone, as from a bump bar: the real binary
+// in a real window against the simulator, keys typed with xdotool. The cursor
+// shows and moves, Enter starts, finishes and serves one ticket and the server
+// agrees at each step, the all-day panel opens on the key the preference file
+// gives it, and Home goes back to the dashboard. Screenshots of the cursor and
+// of the panel.
+#include "E2eSession.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+
+QJsonObject item(const QString &productId, int quantity = 1)
+{
+    return QJsonObject{{"productId", productId}, {"quantity", quantity}};
+}
+
+} // namespace
+
+class TstE2eKeys : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void keys();
+
+private:
+    // The ticket under the cursor: the card its outline goes round.
+    QString cursorTicket(E2eSession &session) const
+    {
+        const std::optional<QRect> cursor = session.view(QStringLiteral("kds-ticket-cursor"));
+        if (!cursor)
+            return QString();
+        for (const QString &id : openOrders(session)) {
+            const std::optional<QRect> card = session.view(QStringLiteral("kds-ticket-") + id);
+            if (card && cursor->contains(card->center()) && cursor->width() >= card->width())
+                return id;
+        }
+        return QString();
+    }
+
+    // The server's open orders, id → status.
+    QHash<QString, QString> openOrderStatus(E2eSession &session) const
+    {
+        QHash<QString, QString> status;
+        const QJsonValue listed = session.simulatorAdmin("GET", "/sim/orders");
+        const QJsonArray open = listed.isArray() ? listed.toArray() : listed.toObject().value("orders").toArray();
+        for (const QJsonValue &o : open)
+            status.insert(o.toObject().value("id").toString(), o.toObject().value("status").toString());
+        return status;
+    }
+    QStringList openOrders(E2eSession &session) const { return openOrderStatus(session).keys(); }
+    // "" once the order is no longer listed.
+    QString serverStatus(E2eSession &session, const QString &id) const
+    {
+        return openOrderStatus(session).value(id);
+    }
+
+    // Waits for the cursor to be on a ticket other than `from` and names it;
+    // "" when it stays.
+    QString cursorMovedFrom(E2eSession &session, const QString &from) const
+    {
+        QString id;
+        const bool moved = QTest::qWaitFor([&] {
+            id = cursorTicket(session);
+            return !id.isEmpty() && id != from;
+        }, 5'000);
+        return moved ? id : QString();
+    }
+};
+
+void TstE2eKeys::keys()
+{
+    if (const QString missing = E2eSession::missingTools(); !missing.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("needs ") + missing));
+
+    E2eSession session;
+    QVERIFY2(session.startDisplay({1440, 900}), qPrintable(session.lastError()));
+    QVERIFY2(session.startSimulator(), qPrintable(session.lastError()));
+    // The all-day panel moved to F2, as an installer would for a bump bar
+    // without letters.
+    session.setPreferences({{"locale", "en"},
+                            {"tarlon_kds.base_url", session.simulatorUrl()},
+                            {"tarlon_kds.group_ids", QJsonArray{"hot", "cold", "grill", "bar"}},
+                            {"tarlon_kds.logged_in", true},
+                            {"tarlon_kds.user_id", "e-1"},
+                            {"tarlon_kds.user_name", "Aziz Karimov"},
+                            {"tarlon_kds.user_role", "kitchen"},
+                            {"kds.keys.allDay", QJsonArray{"F2"}}});
+    const QList<QJsonObject> orders{
+        {{"orderType", "DINE_IN"}, {"tableNumber", "4"}, {"ageMinutes", 9},
+         {"items", QJsonArray{item("p-plov", 2), item("p-lagman")}}},
+        {{"orderType", "TAKEAWAY"}, {"ageMinutes", 6}, {"items", QJsonArray{item("p-manti", 3), item("p-plov")}}},
+        {{"orderType", "DINE_IN"}, {"tableNumber", "9"}, {"ageMinutes", 2}, {"items", QJsonArray{item("p-shurpa")}}},
+    };
+    QStringList ids;
+    for (const QJsonObject &order : orders) {
+        const QJsonValue added = session.simulatorAdmin("POST", "/sim/orders", order);
+        QVERIFY(added.isObject());
+        ids << added.toObject().value("id").toString();
+    }
+
+    QVERIFY2(session.startKds(), qPrintable(session.lastError()));
+    QVERIFY2(session.waitForView(QStringLiteral("kds-home-orders-fab"), 20'000), qPrintable(session.kdsOutput()));
+    QVERIFY(session.tap(QStringLiteral("kds-home-orders-fab")));
+    for (const QString &id : ids)
+        QVERIFY2(session.waitForView(QStringLiteral("kds-ticket-") + id), qPrintable(session.kdsOutput()));
+    QVERIFY(session.waitForStillScreen());
+
+    // No cursor until a key is pressed; the first one only shows it. The
+    // simulator's own kitchen is on the board too: the cursor walks the
+    // columns down to the takeaway order.
+    QVERIFY(!session.view(QStringLiteral("kds-ticket-cursor")));
+    QVERIFY(session.key(QStringLiteral("Down")));
+    QVERIFY2(session.waitForView(QStringLiteral("kds-ticket-cursor")), qPrintable(session.kdsOutput()));
+    const QString first = cursorMovedFrom(session, QString());
+    QVERIFY2(!first.isEmpty(), qPrintable(session.kdsOutput()));
+    QVERIFY(session.key(QStringLiteral("Right")));
+    const QString beside = cursorMovedFrom(session, first);
+    QVERIFY(!beside.isEmpty());
+    QVERIFY(session.key(QStringLiteral("Left")));
+    QCOMPARE(cursorMovedFrom(session, beside), first);
+    const QString target = ids.at(1);
+    QStringList walked{first};
+    for (int step = 0; step < 40 && walked.last() != target && !walked.last().isEmpty(); ++step) {
+        QVERIFY(session.key(QStringLiteral("Down")));
+        walked << cursorMovedFrom(session, walked.last());
+    }
+    QVERIFY2(walked.last() == target, qPrintable(walked.join(QLatin1Char(' '))));
+    QVERIFY(!session.screenshot(QStringLiteral("keys-cursor")).isEmpty());
+
+    // Enter moves the ticket under the cursor one step on, and the server
+    // follows: started, finished, served (it leaves the board).
+    QCOMPARE(serverStatus(session, target), QStringLiteral("NEW"));
+    const QList<QPair<QString, QString>> steps{{"Return", "IN_PROGRESS"}, {"space", "READY"}, {"KP_Enter", ""}};
+    for (const auto &[key, status] : steps) {
+        QVERIFY(session.key(key));
+        QVERIFY2(QTest::qWaitFor([&] { return serverStatus(session, target) == status; }, 10'000),
+                 qPrintable(QStringLiteral("after %1 the server says %2, not %3\n%4")
+                                .arg(key, serverStatus(session, target), status, session.kdsOutput())));
+    }
+    QVERIFY2(session.waitForViewGone(QStringLiteral("kds-ticket-") + target), qPrintable(session.kdsOutput()));
+    // The cursor stays where the served ticket stood, on the one there now.
+    const QString after = cursorMovedFrom(session, target);
+    QVERIFY2(!after.isEmpty() && after != target, qPrintable(after));
+    QCOMPARE(serverStatus(session, ids.at(0)), QStringLiteral("NEW"));
+
+    // The all-day panel on the key the preference file gave it.
+    QVERIFY(session.key(QStringLiteral("F2")));
+    QVERIFY2(session.waitForView(QStringLiteral("kds-allday-panel")), qPrintable(session.kdsOutput()));
+    QVERIFY(!session.screenshot(QStringLiteral("keys-allday")).isEmpty());
+    QVERIFY(session.key(QStringLiteral("a")));
+    QVERIFY(session.waitForStillScreen());
+    QVERIFY2(session.view(QStringLiteral("kds-allday-panel")), "the letter A no longer toggles the panel");
+
+    QVERIFY(session.key(QStringLiteral("Home")));
+    QVERIFY2(session.waitForView(QStringLiteral("kds-home-orders-fab")), qPrintable(session.kdsOutput()));
+}
+
+QTEST_GUILESS_MAIN(TstE2eKeys)
+#include "tst_e2e_keys.moc"

@@ -1,0 +1,309 @@
+import QtQuick
+import QtTest
+import Kds
+import "BoardData.js" as Data
+
+// The board from a keyboard or a bump bar: the cursor, the step a key runs
+// on each kind of ticket, the ticket picker by keys, the keys handed on
+// (undo, home), and the all-day panel.
+TestCase {
+    id: testCase
+    name: "BoardKeys"
+    width: 1280
+    height: 800
+    visible: true
+    when: windowShown
+
+    Component {
+        id: screenComponent
+        KdsBoardScreen { width: testCase.width; height: testCase.height }
+    }
+    Component { id: spyComponent; SignalSpy {} }
+
+    function init() {
+        fixture.reset()
+    }
+
+    // n tickets, earliest first; at 1280 wide the board has four columns.
+    function tickets(n, opts) {
+        const list = []
+        for (let i = 0; i < n; ++i)
+            list.push(Data.order("o" + i, 100 + i, [Data.line("l" + i)], Object.assign({ firedAt: fixture.ago(30 - i) }, opts || {})))
+        return list
+    }
+
+    function boardWith(orders) {
+        fixture.load(Data.feed(fixture.ago(0), orders))
+        const screen = createTemporaryObject(screenComponent, testCase)
+        tryVerify(() => findChild(screen, "kds-ticket-" + orders[orders.length - 1].id) !== null)
+        tryVerify(() => screen.activeFocus)
+        return screen
+    }
+
+    function press(key) {
+        keyClick(key)
+        fixture.settle()
+    }
+
+    function test_cursor_moves_through_the_columns() {
+        const screen = boardWith(tickets(6))
+        const keys = screen.keys
+        // Four columns: o0 and o4 in the first, o1 and o5 in the second.
+        compare(screen.board.columnIds(), [["o0", "o4"], ["o1", "o5"], ["o2"], ["o3"]])
+        verify(!keys.cursorVisible)
+        // The first key only shows the cursor.
+        press(Qt.Key_Down)
+        verify(keys.cursorVisible)
+        compare(keys.cursorId, "o0")
+        const moves = [
+            [Qt.Key_Down, "o4"], [Qt.Key_Down, "o1"], [Qt.Key_Up, "o4"], [Qt.Key_Right, "o5"],
+            [Qt.Key_Right, "o2"], [Qt.Key_Right, "o3"], [Qt.Key_Right, "o3"], [Qt.Key_Left, "o2"],
+            [Qt.Key_Down, "o3"], [Qt.Key_Down, "o3"], [Qt.Key_3, "o1"], [Qt.Key_9, "o1"], [Qt.Key_1, "o0"],
+        ]
+        for (const [key, expected] of moves) {
+            press(key)
+            compare(keys.cursorId, expected, "after key " + key)
+        }
+        const card = findChild(screen, "kds-ticket-o0")
+        verify(findChild(card.parent, "kds-ticket-cursor").visible)
+        compare(keys.numberOf("o4"), 2)
+        // Touch is untouched: no ticket was changed by moving.
+        compare(fixture.callNames(), [])
+    }
+
+    function test_cursor_hides_after_30_seconds_without_keys() {
+        const screen = boardWith(tickets(2))
+        const keys = screen.keys
+        press(Qt.Key_Right)
+        fixture.advance(20000)
+        press(Qt.Key_Right)
+        compare(keys.cursorId, "o1")
+        fixture.advance(29999)
+        verify(keys.cursorVisible)
+        fixture.advance(1)
+        tryVerify(() => !keys.cursorVisible)
+        // Shown again on the ticket it was on, and that key does nothing more.
+        press(Qt.Key_Return)
+        verify(keys.cursorVisible)
+        compare(keys.cursorId, "o1")
+        compare(fixture.callNames(), [])
+    }
+
+    function test_enter_runs_the_next_step_data() {
+        return [
+            { tag: "new: start", opts: { status: "NEW" }, call: "bumpOrder" },
+            { tag: "cooking: finish", opts: { status: "IN_PROGRESS" }, call: "bumpOrder" },
+            { tag: "ready: leaves the board", opts: { status: "READY" }, call: "bumpOrder", leaves: true },
+            { tag: "stopped: acknowledge", opts: { stop: true, status: "IN_PROGRESS" }, call: "acknowledgeStop", leaves: true },
+            { tag: "paid and ready: serve", opts: { status: "READY", paid: true }, call: "serveOrder", leaves: true, ready: true },
+            { tag: "guest paying: nothing", opts: { status: "IN_PROGRESS", frozen: true }, call: "" },
+        ]
+    }
+    function test_enter_runs_the_next_step(data) {
+        const list = tickets(2)
+        list[0] = Data.order("o0", 100, [Data.line("l0", { status: data.ready ? "READY" : "PENDING" })],
+                             Object.assign({ firedAt: fixture.ago(30) }, data.opts))
+        const screen = boardWith(list)
+        press(Qt.Key_1)
+        compare(screen.keys.cursorId, "o0")
+        press(Qt.Key_Space)
+        compare(fixture.callNames().length > 0 ? fixture.callNames()[0] : "", data.call)
+        if (data.call !== "")
+            compare(fixture.callArgs(0)[0], "o0")
+        if (data.leaves) {
+            // The cursor stays where it was, on the ticket now standing there.
+            tryVerify(() => findChild(screen, "kds-ticket-o0") === null)
+            compare(screen.keys.cursorId, "o1")
+        } else {
+            compare(screen.keys.cursorId, "o0")
+        }
+    }
+
+    function test_enter_in_selection_mode_picks_the_ticket() {
+        const screen = boardWith(tickets(3))
+        screen.board.enterSelection("o0")
+        press(Qt.Key_2)
+        press(Qt.Key_Return)
+        compare(screen.board.selectedIds, ["o0", "o1"])
+        compare(fixture.callNames(), [])
+    }
+
+    function test_ticket_picker_by_keys() {
+        const screen = boardWith(tickets(2, { status: "IN_PROGRESS" }))
+        const picker = screen.statusPicker
+        press(Qt.Key_1)
+        press(Qt.Key_M)
+        tryVerify(() => picker.opened, 3000)
+        // The step after the current status is marked; the current one is skipped.
+        const ctl = picker.controller
+        compare(ctl.rungs[ctl.keyRung].key, "kds-order-rung-ready")
+        press(Qt.Key_Up)
+        compare(ctl.rungs[ctl.keyRung].key, "kds-order-rung-newOrder")
+        press(Qt.Key_Up)
+        compare(ctl.rungs[ctl.keyRung].key, "kds-order-rung-newOrder")
+        press(Qt.Key_Down)
+        press(Qt.Key_Down)
+        compare(ctl.rungs[ctl.keyRung].key, "kds-order-rung-cancelled")
+        press(Qt.Key_Up)
+        press(Qt.Key_Return)
+        tryVerify(() => !picker.visible, 3000)
+        tryVerify(() => fixture.callNames().indexOf("recallOrder") >= 0, 3000)
+        const args = fixture.callArgs(fixture.callNames().indexOf("recallOrder"))
+        compare(args[0], "o0")
+        compare(args[2], "ready")
+        // Back on the board, the keys reach it again.
+        tryVerify(() => screen.activeFocus, 3000)
+        press(Qt.Key_Down)
+        compare(screen.keys.cursorId, "o1")
+    }
+
+    function test_line_picker_and_pad_by_keys() {
+        const list = tickets(1)
+        list[0].items = [Data.line("l0", { quantity: 3 })]
+        const screen = boardWith(list)
+        mouseClick(findChild(findChild(screen, "kds-ticket-o0"), "kds-line-l0"))
+        const picker = screen.statusPicker
+        tryVerify(() => picker.opened, 3000)
+        const ctl = picker.controller
+        press(Qt.Key_2)
+        compare(ctl.units, 2)
+        press(Qt.Key_9)
+        compare(ctl.units, 2)
+        press(Qt.Key_Right)
+        compare(ctl.units, 3)
+        press(Qt.Key_Left)
+        press(Qt.Key_Left)
+        compare(ctl.units, 1)
+        press(Qt.Key_Down)
+        compare(ctl.rungs[ctl.keyRung].key, "kds-rung-COOKING")
+        press(Qt.Key_Enter)
+        tryVerify(() => fixture.callNames().indexOf("updateItemStatus") >= 0, 3000)
+        const args = fixture.callArgs(fixture.callNames().indexOf("updateItemStatus"))
+        compare([args[1], args[2], args[3]], ["l0", "COOKING", "1"])
+    }
+
+    function test_escape_closes_the_picker_with_nothing() {
+        const screen = boardWith(tickets(1))
+        const picker = screen.statusPicker
+        press(Qt.Key_1)
+        press(Qt.Key_M)
+        tryVerify(() => picker.opened, 3000)
+        press(Qt.Key_Escape)
+        tryVerify(() => !picker.visible, 3000)
+        compare(fixture.callNames(), [])
+    }
+
+    function test_home_key_goes_home() {
+        const screen = boardWith(tickets(1))
+        const spy = createTemporaryObject(spyComponent, testCase, { target: screen, signalName: "homeRequested" })
+        press(Qt.Key_Home)
+        compare(spy.count, 1)
+        compare(fixture.callNames(), [])
+    }
+
+    function test_backspace_takes_the_last_bump_back() {
+        const screen = boardWith(tickets(2, { status: "IN_PROGRESS" }))
+        press(Qt.Key_1)
+        press(Qt.Key_Return)
+        compare(fixture.callNames(), ["bumpOrder"])
+        fixture.answerOrderCall()
+        press(Qt.Key_Backspace)
+        const names = fixture.callNames()
+        compare(names[names.length - 1], "recallOrder")
+        compare(fixture.callArgs(names.length - 1), ["o0", "hot", "preparing"])
+    }
+
+    function test_cursor_scrolls_into_view() {
+        const list = []
+        for (let i = 0; i < 24; ++i) {
+            const lines = []
+            for (let k = 0; k < 6; ++k)
+                lines.push(Data.line("l" + i + "-" + k))
+            list.push(Data.order("o" + i, 100 + i, lines, { firedAt: fixture.ago(40 - i) }))
+        }
+        const screen = boardWith(list)
+        const flick = findChild(screen, "kds-board-columns")
+        compare(flick.contentY, 0)
+        press(Qt.Key_Down)
+        const column = screen.board.columnIds()[0]
+        for (let i = 1; i < column.length; ++i)
+            press(Qt.Key_Down)
+        const last = column[column.length - 1]
+        compare(screen.keys.cursorId, last)
+        const bottom = screen.board.yOf(last) + screen.board.heightOf(last)
+        verify(flick.contentY > 0)
+        verify(bottom <= flick.contentY + flick.height, "the cursor's ticket is in view")
+        // Down again goes to the top of the next column, scrolled back up.
+        press(Qt.Key_Down)
+        const top = screen.board.columnIds()[1][0]
+        compare(screen.keys.cursorId, top)
+        verify(flick.contentY <= screen.board.yOf(top))
+
+        // Scrolled away by touch, Enter first brings the ticket back into
+        // view and changes nothing; the next Enter starts it.
+        flick.contentY = flick.contentHeight - flick.height
+        verify(screen.keys.ticketsInView().indexOf(top) < 0)
+        press(Qt.Key_Return)
+        compare(fixture.callNames(), [])
+        verify(screen.keys.ticketsInView().indexOf(top) >= 0)
+        press(Qt.Key_Return)
+        compare(fixture.callNames()[0], "bumpOrder")
+        compare(fixture.callArgs(0)[0], top)
+    }
+
+    // A line of a dish: lines of one dish share its product id.
+    function dish(id, product, opts) {
+        const l = Data.line(id, Object.assign({ name: product }, opts || {}))
+        l.productId = "p-" + product
+        return l
+    }
+
+    function test_all_day_panel() {
+        const list = [
+            Data.order("o0", 100, [dish("a", "Plov", { quantity: 2 }), dish("b", "Somsa")], { firedAt: fixture.ago(9) }),
+            Data.order("o1", 101, [dish("c", "Plov", { status: "COOKING" })], { status: "IN_PROGRESS", firedAt: fixture.ago(8) }),
+            Data.order("o2", 102, [dish("d", "Somsa", { routing: "other" })], { firedAt: fixture.ago(7) }),
+        ]
+        const screen = boardWith(list)
+        const wide = screen.board.boardWidth
+        verify(findChild(screen, "kds-allday-panel") === null)
+        press(Qt.Key_A)
+        tryVerify(() => findChild(screen, "kds-allday-panel") !== null)
+        // Beside the board, which gets narrower instead of covered.
+        tryVerify(() => screen.board.boardWidth < wide)
+        const rows = findChild(findChild(screen, "kds-allday-panel"), "kds-allday-list")
+        compare(screen.allDay.count, 2)
+        tryVerify(() => rows.itemAtIndex(1) !== null)
+        const plov = rows.itemAtIndex(0)
+        compare([plov.name, plov.waitingText, plov.cookingText], ["Plov", "2", "1"])
+        const somsa = rows.itemAtIndex(1)
+        compare([somsa.name, somsa.waitingText, somsa.cookingText], ["Somsa", "1", ""])
+
+        // A tap marks the tickets that hold the dish; a second tap clears.
+        mouseClick(somsa)
+        compare(screen.allDay.highlightedIds, ["o0"])
+        mouseClick(plov)
+        compare(screen.allDay.highlightedIds, ["o0", "o1"])
+        verify(findChild(findChild(screen, "kds-ticket-o1").parent, "kds-ticket-highlight").visible)
+        verify(!findChild(findChild(screen, "kds-ticket-o2").parent, "kds-ticket-highlight").visible)
+
+        // A refresh that changes a count keeps the dish's row.
+        list[0].items[0].quantity = 4
+        list[0].items[0].amount = 4
+        fixture.load(Data.feed(fixture.ago(0), list))
+        verify(rows.itemAtIndex(0) === plov)
+        compare(plov.waitingText, "4")
+        // A dish all made leaves, and the marks with it.
+        list[0].items[0].itemStatus = "READY"
+        list[1].items[0].itemStatus = "READY"
+        fixture.load(Data.feed(fixture.ago(0), list))
+        compare(screen.allDay.count, 1)
+        compare(screen.allDay.highlightedIds, [])
+
+        // The strip's button closes the panel; the key opens it again.
+        mouseClick(findChild(screen, "kds-strip-allday"))
+        tryVerify(() => findChild(screen, "kds-allday-panel") === null)
+        press(Qt.Key_A)
+        verify(screen.allDay.open)
+    }
+}
