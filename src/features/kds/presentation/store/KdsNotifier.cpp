@@ -278,7 +278,7 @@ QFuture<void> KdsNotifier::finishOrderCall(QFuture<T> call, const QList<OrderEnt
     return done.future();
 }
 
-QFuture<void> KdsNotifier::setItemStatus(const QString &itemId, const QString &orderId, KitchenItemStatus status,
+QFuture<void> KdsNotifier::setItemStatus(QString itemId, QString orderId, KitchenItemStatus status,
                                          std::optional<int> quantity)
 {
     const QList<OrderEntity> snapshot = m_state.orders;
@@ -346,7 +346,7 @@ std::function<void()> KdsNotifier::announceBump(const OrderEntity &order, KdsBum
     };
 }
 
-QFuture<void> KdsNotifier::startCooking(const QString &orderId)
+QFuture<void> KdsNotifier::startCooking(QString orderId)
 {
     const QList<OrderEntity> snapshot = m_state.orders;
     std::function<void()> announce;
@@ -359,7 +359,7 @@ QFuture<void> KdsNotifier::startCooking(const QString &orderId)
     return finishOrderCall(guarded([&] { return m_api.bumpOrder(orderId, ids); }), snapshot, true, announce);
 }
 
-QFuture<void> KdsNotifier::bumpOrder(const QString &orderId)
+QFuture<void> KdsNotifier::bumpOrder(QString orderId)
 {
     const QList<OrderEntity> snapshot = m_state.orders;
     const OrderEntity *order = m_state.findOrder(orderId);
@@ -388,7 +388,7 @@ QFuture<void> KdsNotifier::bumpOrder(const QString &orderId)
     return finishOrderCall(guarded([&] { return m_api.bumpOrder(orderId, ids); }), snapshot, true, announce);
 }
 
-QFuture<void> KdsNotifier::serveOrder(const QString &orderId)
+QFuture<void> KdsNotifier::serveOrder(QString orderId)
 {
     const QList<OrderEntity> snapshot = m_state.orders;
     const OrderEntity *order = m_state.findOrder(orderId);
@@ -405,7 +405,7 @@ QFuture<void> KdsNotifier::serveOrder(const QString &orderId)
     return finishOrderCall(guarded([&] { return m_api.serveOrder(orderId); }), snapshot, false, announce);
 }
 
-QFuture<void> KdsNotifier::changeOrderStatus(const QString &orderId, OrderStatus status)
+QFuture<void> KdsNotifier::changeOrderStatus(QString orderId, OrderStatus status)
 {
     const QList<OrderEntity> snapshot = m_state.orders;
     if (status == OrderStatus::ready) {
@@ -420,7 +420,7 @@ QFuture<void> KdsNotifier::changeOrderStatus(const QString &orderId, OrderStatus
     return finishOrderCall(guarded([&] { return m_api.recallOrder(orderId, ids, target); }), snapshot, true);
 }
 
-QFuture<bool> KdsNotifier::recallOrder(const QString &orderId, OrderStatus status)
+QFuture<bool> KdsNotifier::recallOrder(QString orderId, OrderStatus status)
 {
     Completer<bool> done;
     const QStringList ids = stationIds();
@@ -440,12 +440,12 @@ QFuture<bool> KdsNotifier::recallOrder(const QString &orderId, OrderStatus statu
     return done.future();
 }
 
-QFuture<void> KdsNotifier::cancelOrder(const QString &orderId)
+QFuture<void> KdsNotifier::cancelOrder(QString orderId)
 {
     return changeOrderStatus(orderId, OrderStatus::cancelled);
 }
 
-QFuture<void> KdsNotifier::acknowledgeCancellation(const QString &cancellationId, const QString &orderId)
+QFuture<void> KdsNotifier::acknowledgeCancellation(QString cancellationId, QString orderId)
 {
     const QList<OrderEntity> snapshot = m_state.orders;
     publish(m_state.copyWith({.orders = ordersWith(orderId, [&](const OrderEntity &o) {
@@ -471,7 +471,7 @@ QFuture<void> KdsNotifier::acknowledgeEach(QList<QString> cancellationIds, const
     return done.future();
 }
 
-QFuture<void> KdsNotifier::acknowledgeStop(const QString &orderId)
+QFuture<void> KdsNotifier::acknowledgeStop(QString orderId)
 {
     const OrderEntity *order = m_state.findOrder(orderId);
     if (!order)

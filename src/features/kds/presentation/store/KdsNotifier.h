@@ -79,20 +79,22 @@ public:
     void applyFeed(const KdsBoardFeed &feed);
 
     // Actions; each finishes after the server answered and any follow-up refresh.
-    QFuture<void> setItemStatus(const QString &itemId, const QString &orderId, KitchenItemStatus status,
+    // Ids are taken by value: publishing may change what a caller's reference
+    // points at (a cursor or a selection following the board).
+    QFuture<void> setItemStatus(QString itemId, QString orderId, KitchenItemStatus status,
                                 std::optional<int> quantity = std::nullopt);
-    QFuture<void> startCooking(const QString &orderId);
-    QFuture<void> bumpOrder(const QString &orderId);
-    QFuture<void> serveOrder(const QString &orderId);
-    QFuture<void> changeOrderStatus(const QString &orderId, OrderStatus status);
-    QFuture<void> cancelOrder(const QString &orderId);
-    QFuture<void> acknowledgeCancellation(const QString &cancellationId, const QString &orderId);
-    QFuture<void> acknowledgeStop(const QString &orderId);
+    QFuture<void> startCooking(QString orderId);
+    QFuture<void> bumpOrder(QString orderId);
+    QFuture<void> serveOrder(QString orderId);
+    QFuture<void> changeOrderStatus(QString orderId, OrderStatus status);
+    QFuture<void> cancelOrder(QString orderId);
+    QFuture<void> acknowledgeCancellation(QString cancellationId, QString orderId);
+    QFuture<void> acknowledgeStop(QString orderId);
     // Brings a ticket back to status through the recall endpoint. Not
     // optimistic: a ticket that left the board returns with the refresh that
     // follows. A refusal sets the message and changes no ticket. True when the
     // server took it.
-    QFuture<bool> recallOrder(const QString &orderId, OrderStatus status);
+    QFuture<bool> recallOrder(QString orderId, OrderStatus status);
     // Not optimistic: the board changes with the refresh that follows. A failed
     // request reaches the caller and skips that refresh.
     QFuture<BulkStatusResultDto> bulkChangeStatus(const QStringList &orderIds, OrderStatus status);

@@ -22,6 +22,7 @@ private Q_SLOTS:
     void changeOrderStatusSendsTargetText_data();
     void changeOrderStatusSendsTargetText();
     void serveLeavesTheBoardWithoutRefresh();
+    void idThatFollowsTheBoardIsTakenAsItWas();
     void acknowledgeStopOrderOfCallsAndRollback();
     void bulkChangeIsNotOptimistic();
     void failedBulkChangeSkipsTheRefresh();
@@ -256,6 +257,22 @@ void TestKdsBoardActions::serveLeavesTheBoardWithoutRefresh()
     const int calls = int(f.api.calls.size());
     QVERIFY(f.notifier->serveOrder(QStringLiteral("o2")).isFinished());
     QCOMPARE(int(f.api.calls.size()), calls);
+}
+
+void TestKdsBoardActions::idThatFollowsTheBoardIsTakenAsItWas()
+{
+    // A keyboard cursor passes its own field, which moves on to the next
+    // ticket as soon as the bumped one leaves the board.
+    BoardFixture f;
+    f.start(feed({order(QStringLiteral("o1"), QStringLiteral("READY"), {line(QStringLiteral("m"), QStringLiteral("READY"))}),
+                  order(QStringLiteral("o2"), QStringLiteral("READY"), {line(QStringLiteral("n"), QStringLiteral("READY"))})}));
+    QString cursor = QStringLiteral("o1");
+    QObject::connect(&*f.notifier, &KdsNotifier::stateChanged, [&] { cursor = QStringLiteral("o2"); });
+    (void)f.notifier->bumpOrder(cursor);
+    QCOMPARE(f.api.calls.last().name, QStringLiteral("bumpOrder"));
+    QCOMPARE(f.api.calls.last().args.first(), QStringLiteral("o1"));
+    QVERIFY(!f.order(QStringLiteral("o1")));
+    QVERIFY(f.order(QStringLiteral("o2")));
 }
 
 void TestKdsBoardActions::acknowledgeStopOrderOfCallsAndRollback()
