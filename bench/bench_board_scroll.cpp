@@ -6,7 +6,8 @@
 // The baseline is the same board with the card and line row of before they
 // were made lean (bench/baseline/), and with every card drawn, also those out
 // of view, as the board did before; measured in the same run: the two take
-// turns, twice each, so that a change of the machine's load hits both.
+// turns, five rounds each (KDS_SCROLL_ROUNDS), so that a change of the
+// machine's load hits both, and the middle round's figures are printed last.
 #include "PosSimulator.h"
 
 #include "core/providers/AppContainer.h"
@@ -103,11 +104,13 @@ std::optional<Scroll> scroll(AppContainer &container, bool baseline)
     }
     waitUntil([] { return false; }, 1'500); // cards measure and settle
     if (baseline) {
-        // Every card drawn, out of view or not: the binding that leaves
-        // them undrawn is replaced by a constant.
+        // Every card drawn, out of view or not: the bindings that leave
+        // them undrawn are replaced by constants.
         for (QQuickItem *card : columns->property("contentItem").value<QQuickItem *>()->childItems())
-            if (card->property("ticketId").isValid())
+            if (card->property("ticketId").isValid()) {
                 QQmlProperty::write(card, QStringLiteral("visible"), true);
+                QQmlProperty::write(card, QStringLiteral("opacity"), 1.0);
+            }
     }
 
     // Every item of every card is walked when the board moves, so the
@@ -143,15 +146,28 @@ std::optional<Scroll> scroll(AppContainer &container, bool baseline)
     return result;
 }
 
+double p95(const Scroll &s) { return s.frames[int(s.frames.size() * 0.95)]; }
+double median(const Scroll &s) { return s.frames[s.frames.size() / 2]; }
+qsizetype overBudget(const Scroll &s)
+{
+    return std::count_if(s.frames.begin(), s.frames.end(), [](double ms) { return ms > 16.7; });
+}
+
 void print(const char *label, const Scroll &s)
 {
-    const auto over = std::count_if(s.frames.begin(), s.frames.end(), [](double ms) { return ms > 16.7; });
     std::printf("board scroll, 60 tickets, 1920x1080, software renderer, %s: %d items (%d drawn at the top), scroll range %.0f px, "
                 "first frames %.2f and %.2f ms, then median %.2f ms, p95 %.2f ms, p99 %.2f ms, max %.2f ms, "
                 "%lld of %lld frames over the 16.7 ms budget\n",
-                label, s.items, s.drawn, s.range, s.first, s.firstMove, s.frames[s.frames.size() / 2],
-                s.frames[int(s.frames.size() * 0.95)], s.frames[int(s.frames.size() * 0.99)], s.frames.last(),
-                qlonglong(over), qlonglong(s.frames.size()));
+                label, s.items, s.drawn, s.range, s.first, s.firstMove, median(s), p95(s),
+                s.frames[int(s.frames.size() * 0.99)], s.frames.last(), qlonglong(overBudget(s)),
+                qlonglong(s.frames.size()));
+}
+
+// The middle round's figure: a shared machine's bursts of load hit single rounds.
+double middle(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
 } // namespace
@@ -180,13 +196,24 @@ int main(int argc, char *argv[])
     AppContainer container;
     container.overrideWith(preferenceStoreProvider, borrowHolder(*store));
 
-    for (int round = 0; round < 2; ++round) {
-        for (const bool baseline : {true, false}) {
+    const int asked = qEnvironmentVariableIntValue("KDS_SCROLL_ROUNDS");
+    const int rounds = asked > 0 ? asked : 5;
+    QList<double> p95s[2], medians[2], overs[2];
+    for (int round = 0; round < rounds; ++round) {
+        // Each takes the lead in turn, so a change of the machine's load hits both.
+        for (const bool baseline : {round % 2 == 0, round % 2 != 0}) {
             const std::optional<Scroll> result = scroll(container, baseline);
             if (!result)
                 return 1;
             print(baseline ? "baseline (every card drawn, card and row of before)" : "current", *result);
+            p95s[baseline] << p95(*result);
+            medians[baseline] << median(*result);
+            overs[baseline] << double(overBudget(*result));
         }
     }
+    std::printf("middle of %d rounds: current median %.2f ms, p95 %.2f ms, %.0f frames over budget; "
+                "baseline median %.2f ms, p95 %.2f ms, %.0f frames over budget; goal p95 under 16.7 ms\n",
+                rounds, middle(medians[0]), middle(p95s[0]), middle(overs[0]), middle(medians[1]), middle(p95s[1]),
+                middle(overs[1]));
     return 0;
 }

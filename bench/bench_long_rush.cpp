@@ -10,7 +10,9 @@
 //     left the board within 1 s of leaving the feed (served here: known to the
 //     millisecond; cancelled: seen leaving by this side's own poll of the feed
 //     every 2 s, so allowed 3 s). Times come from the view probe, which looks
-//     every 250 ms: each figure holds up to 250 ms of sampling.
+//     every 250 ms: each figure holds up to 250 ms of sampling. A ticket counts
+//     as shown once it is on the board, drawn or below the fold (the board
+//     draws only the cards in sight; a cook scrolls to the rest).
 //
 //   bench_long_rush [--minutes 120] [--rush 6] [--warmup 10] [--serve-after 6] [--seed 1]
 #include "E2eSession.h"
@@ -234,7 +236,7 @@ int main(int argc, char *argv[])
         if (t.createdAt < 0)
             continue; // on the board from before the generator ran
         ++created;
-        const auto history = session.viewHistory("kds-ticket-" + it.key());
+        const auto history = session.placedHistory("kds-ticket-" + it.key());
         for (const auto &[at, shown] : history) {
             if (shown && t.shownAt < 0)
                 t.shownAt = at;

@@ -131,19 +131,52 @@ QList<DisplayBench::Frame> DisplayBench::frames()
     return result;
 }
 
+QList<qint64> DisplayBench::steps(const QString &what)
+{
+    const QString prefix = QStringLiteral("kds.timing: ") + what + QLatin1Char(' ');
+    QList<qint64> result;
+    for (const QString &line : runLines())
+        if (const qsizetype at = line.indexOf(prefix); at >= 0)
+            result.append(line.mid(at + prefix.size()).section(QLatin1Char(' '), 0, 0).toLongLong());
+    return result;
+}
+
+QList<QPair<qint64, QString>> DisplayBench::undrawnMarks()
+{
+    static const QRegularExpression undrawn(QStringLiteral("kds\\.timing: undrawn (\\d+) (\\S+)"));
+    QList<QPair<qint64, QString>> result;
+    for (const QString &line : runLines())
+        if (const auto m = undrawn.match(line); m.hasMatch())
+            result.append({m.captured(1).toLongLong(), m.captured(2)});
+    return result;
+}
+
 std::optional<qint64> DisplayBench::waitForTicketsDrawn(int count, int timeoutMs)
 {
     std::optional<qint64> at;
     (void)QTest::qWaitFor([&] {
-        QSet<QString> seen;
-        for (const Frame &frame : frames()) {
+        // Drawn in a frame, or taken by a card out of sight, in time order.
+        QList<QPair<qint64, QString>> placed = undrawnMarks();
+        for (const Frame &frame : frames())
             for (const QString &mark : frame.marks)
-                seen.insert(mark.section(QLatin1Char('@'), 0, 0));
+                placed.append({frame.ns, mark});
+        std::stable_sort(placed.begin(), placed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        QSet<QString> seen;
+        std::optional<qint64> allPlaced;
+        for (const auto &[ns, mark] : std::as_const(placed)) {
+            seen.insert(mark.section(QLatin1Char('@'), 0, 0));
             if (seen.size() >= count) {
+                allPlaced = ns;
+                break;
+            }
+        }
+        // The first frame that draws the board with all of them.
+        for (const Frame &frame : frames())
+            if (allPlaced && frame.ns >= *allPlaced) {
                 at = frame.ns;
                 return true;
             }
-        }
+        m_error = QStringLiteral("%1 of %2 tickets on the board").arg(seen.size()).arg(count);
         return false;
     }, timeoutMs);
     return at;
@@ -151,16 +184,19 @@ std::optional<qint64> DisplayBench::waitForTicketsDrawn(int count, int timeoutMs
 
 bool DisplayBench::openBoard()
 {
-    if (!m_ordersButton || !waitForFirstFrame())
+    if (!m_ordersButton || !waitForFirstFrame()) {
+        m_error = QStringLiteral("no home screen:\n") + runLines().mid(0, 40).join(QLatin1Char('\n'));
         return false;
+    }
     // The window may still be growing to the screen after its first frame:
     // tap again until the board draws tickets.
     for (int attempt = 0; attempt < 5; ++attempt) {
         if (!m_session.tapAt(*m_ordersButton))
             return false;
-        if (QTest::qWaitFor([&] { return !frames().isEmpty(); }, 3'000))
+        if (QTest::qWaitFor([&] { return !frames().isEmpty() || !undrawnMarks().isEmpty(); }, 3'000))
             return true;
     }
+    m_error = QStringLiteral("the board drew no ticket:\n") + runLines().mid(0, 40).join(QLatin1Char('\n'));
     return false;
 }
 

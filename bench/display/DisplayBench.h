@@ -45,10 +45,16 @@ public:
     bool openBoard();
     // The first frame of the current run, or nothing after timeoutMs.
     std::optional<qint64> waitForFirstFrame(int timeoutMs = 30'000);
-    // The frame by which `count` distinct tickets were drawn in this run.
+    // The first frame of this run that draws a board holding `count`
+    // distinct tickets, drawn or scrolled out of sight.
     std::optional<qint64> waitForTicketsDrawn(int count, int timeoutMs = 60'000);
     // Frames of the current run that showed noted changes, oldest first.
     QList<Frame> frames();
+    // When the display logged a step of its own ("live event", "feed asked",
+    // "feed read", "feed applied"), oldest first.
+    QList<qint64> steps(const QString &what);
+    // Changes taken by cards scrolled out of sight: (when, "orderId@version").
+    QList<QPair<qint64, QString>> undrawnMarks();
 
     // One request to the simulator on a kept-alive connection, timed.
     Http request(const QByteArray &method, const QString &path, const QJsonObject &body = {},

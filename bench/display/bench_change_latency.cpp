@@ -4,20 +4,26 @@
 // about 60 tickets, first with the live channel announcing them, then with it
 // silent (polling only). A change starts when the simulator notes it in its
 // feed and ends with the first frame swapped after the display drew the
-// ticket at that version; both times are the machine's monotonic clock.
+// ticket at that version; both times are the machine's monotonic clock. A
+// ticket scrolled out of sight is not drawn, so no frame shows its change:
+// it ends when its card took the change, which it shows once scrolled to
+// (counted apart as "below the fold").
 // The floor of this design is measured in the same run: the 250 ms
 // coalescing, the feed's round trip (this side asks for the same feed between
 // changes) and one frame at 60 Hz; polling adds the wait for the next poll,
 // uniform over its 5 s.
-//   bench_change_latency [--changes 200] [--seed 1]
+//   bench_change_latency [--changes 200] [--seed 1] [--path live|polling|both] [--display-log FILE]
 #include "DisplayBench.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QRandomGenerator>
+#include <QSet>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -34,7 +40,8 @@ struct Change {
 };
 
 // One change as the POS side makes it; the order it touched, or empty.
-Change makeChange(DisplayBench &bench, QRandomGenerator &random)
+// `recent`: orders changed lately, which the display may not have seen yet.
+Change makeChange(DisplayBench &bench, QRandomGenerator &random, const QSet<QString> &recent)
 {
     const QJsonArray open = bench.request("GET", QStringLiteral("/sim/orders")).json.toArray();
     QList<QJsonObject> movable; // orders with a line still to cook, not stopped
@@ -51,10 +58,15 @@ Change makeChange(DisplayBench &bench, QRandomGenerator &random)
     const double roll = random.generateDouble();
     Change change;
     if (roll < 0.4 || movable.size() < 5) {
-        // A new order; the kitchen serves its oldest ticket to stay near the board size.
+        // A new order; the kitchen serves its oldest ticket to stay near the
+        // board size, but none that changed lately: a change gone before the
+        // display's next poll would count as never shown.
         if (open.size() >= kBoardSize)
-            (void)bench.request("PATCH", QStringLiteral("/api/v1/kds/orders/%1/served")
-                                             .arg(open.first().toObject().value("id").toString()));
+            for (const QJsonValue &v : open)
+                if (const QString id = v.toObject().value("id").toString(); !recent.contains(id)) {
+                    (void)bench.request("PATCH", QStringLiteral("/api/v1/kds/orders/%1/served").arg(id));
+                    break;
+                }
         change.kind = QStringLiteral("new order");
         change.requestedNs = DisplayBench::monotonicNs();
         change.orderId = bench.request("POST", QStringLiteral("/sim/orders"),
@@ -65,16 +77,18 @@ Change makeChange(DisplayBench &bench, QRandomGenerator &random)
     const QJsonObject order = movable.at(random.bounded(int(movable.size())));
     change.orderId = order.value("id").toString();
     if (roll < 0.85) {
-        for (const QJsonValue &v : order.value("items").toArray()) {
-            const QJsonObject line = v.toObject();
+        const QJsonArray lines = order.value("items").toArray();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QJsonObject line = lines.at(i).toObject();
             const QString status = line.value("itemStatus").toString();
             if (status == QLatin1String("READY"))
                 continue;
-            change.kind = QStringLiteral("line status");
+            const QString next = status == QLatin1String("PENDING") ? QStringLiteral("COOKING") : QStringLiteral("READY");
+            change.kind = QStringLiteral("line %1 of %2 %3→%4").arg(i + 1).arg(lines.size()).arg(status, next);
             change.requestedNs = DisplayBench::monotonicNs();
             const auto answer = bench.request(
                 "PATCH", QStringLiteral("/api/v1/kds/orders/%1/items/%2/status").arg(change.orderId, line.value("id").toString()),
-                QJsonObject{{"status", status == QLatin1String("PENDING") ? "COOKING" : "READY"}});
+                QJsonObject{{"status", next}});
             if (answer.status != 200)
                 change.orderId.clear();
             return change;
@@ -92,7 +106,16 @@ struct PathResult {
     QList<double> latencyMs;
     QList<double> roundTripMs;
     int missed = 0;
+    int belowFold = 0; // changes to tickets scrolled out of sight
+    QStringList slow; // where the slowest changes spent their time
 };
+
+// The first of `times` at or after `from`, as milliseconds after `origin`.
+QString after(const QList<qint64> &times, qint64 from, qint64 origin)
+{
+    const auto it = std::lower_bound(times.cbegin(), times.cend(), from);
+    return it == times.cend() ? QStringLiteral("-") : QString::number((*it - origin) / 1e6, 'f', 1);
+}
 
 PathResult runPath(DisplayBench &bench, int changes, QRandomGenerator &random)
 {
@@ -104,7 +127,11 @@ PathResult runPath(DisplayBench &bench, int changes, QRandomGenerator &random)
         DisplayBench::pause(gap / 2);
         result.roundTripMs.append(bench.feed().roundTripNs / 1e6);
         DisplayBench::pause(gap - gap / 2);
-        const Change change = makeChange(bench, random);
+        QSet<QString> recent;
+        for (const Change &c : std::as_const(made))
+            if (DisplayBench::monotonicNs() - c.requestedNs < qint64((kPollMs + 2'000) * 1e6))
+                recent.insert(c.orderId);
+        const Change change = makeChange(bench, random, recent);
         if (!change.orderId.isEmpty())
             made.append(change);
     }
@@ -118,6 +145,12 @@ PathResult runPath(DisplayBench &bench, int changes, QRandomGenerator &random)
             {note.value("monotonicNs").toString().toLongLong(), note.value("version").toInt()});
     }
     const QList<DisplayBench::Frame> frames = bench.frames();
+    const QList<qint64> liveEvents = bench.steps(QStringLiteral("live event")),
+                        asked = bench.steps(QStringLiteral("feed asked")),
+                        read = bench.steps(QStringLiteral("feed read")),
+                        applied = bench.steps(QStringLiteral("feed applied")),
+                        swaps = bench.steps(QStringLiteral("swap"));
+    const QList<QPair<qint64, QString>> undrawn = bench.undrawnMarks();
     for (const Change &change : std::as_const(made)) {
         std::optional<QPair<qint64, int>> entered;
         for (const auto &note : notes.value(change.orderId))
@@ -127,21 +160,45 @@ PathResult runPath(DisplayBench &bench, int changes, QRandomGenerator &random)
             }
         std::optional<qint64> shown;
         if (entered) {
+            const auto carries = [&](const QString &mark) {
+                return mark.section(QLatin1Char('@'), 0, 0) == change.orderId
+                    && mark.section(QLatin1Char('@'), 1).toInt() >= entered->second;
+            };
             for (const DisplayBench::Frame &frame : frames) {
-                if (frame.ns < entered->first)
-                    continue;
-                for (const QString &mark : frame.marks)
-                    if (mark.section(QLatin1Char('@'), 0, 0) == change.orderId
-                        && mark.section(QLatin1Char('@'), 1).toInt() >= entered->second)
-                        shown = frame.ns;
-                if (shown)
+                if (frame.ns >= entered->first && std::any_of(frame.marks.cbegin(), frame.marks.cend(), carries)) {
+                    shown = frame.ns;
                     break;
+                }
             }
+            // A ticket below the fold holds the change from when its card took it.
+            for (const auto &[ns, mark] : undrawn)
+                if (ns >= entered->first && carries(mark)) {
+                    if (!shown || ns < *shown) {
+                        shown = ns;
+                        ++result.belowFold;
+                    }
+                    break;
+                }
         }
-        if (shown)
+        if (shown) {
             result.latencyMs.append((*shown - entered->first) / 1e6);
-        else
+        } else {
             ++result.missed;
+            result.slow << QStringLiteral("not seen: %1 %2%3").arg(change.kind, change.orderId,
+                                                                  entered ? QString() : QStringLiteral(" (never entered the feed)"));
+        }
+        // A change well above the floor: which step held it.
+        if (shown && *shown - entered->first > qint64((kCoalesceMs + 100) * 1e6) && result.slow.size() < 40) {
+            const qint64 origin = entered->first;
+            const auto a = std::lower_bound(applied.cbegin(), applied.cend(), origin);
+            result.slow << QStringLiteral("%1 ms, %2 %3: live event %4, feed asked %5, read %6, applied %7 ms, "
+                                          "next frame %8 ms")
+                               .arg((*shown - origin) / 1e6, 0, 'f', 1)
+                               .arg(change.kind, change.orderId, after(liveEvents, origin, origin),
+                                    after(asked, origin, origin), after(read, origin, origin),
+                                    after(applied, origin, origin),
+                                    a == applied.cend() ? QStringLiteral("-") : after(swaps, *a, origin));
+        }
     }
     return result;
 }
@@ -151,18 +208,22 @@ void print(const char *path, const PathResult &r, double waitP50, double waitP95
     using B = DisplayBench;
     const double rtt50 = B::percentile(r.roundTripMs, 0.5), rtt95 = B::percentile(r.roundTripMs, 0.95),
                  rtt99 = B::percentile(r.roundTripMs, 0.99);
-    std::printf("change to screen, %s: %lld changes (%d not seen)\n"
+    std::printf("change to screen, %s: %lld changes (%d not seen; %d to tickets below the fold, timed to when\n"
+                "  their card took the change, which it shows once scrolled to)\n"
                 "  p50 %7.1f ms   floor %7.1f ms (wait %.0f + feed round trip %.1f + frame %.1f)\n"
                 "  p95 %7.1f ms   floor %7.1f ms (wait %.0f + feed round trip %.1f + frame %.1f)\n"
                 "  p99 %7.1f ms   floor %7.1f ms (wait %.0f + feed round trip %.1f + frame %.1f); goal %s\n"
                 "  max %7.1f ms\n",
-                path, qlonglong(r.latencyMs.size()), r.missed,
+                path, qlonglong(r.latencyMs.size()), r.missed, r.belowFold,
                 B::percentile(r.latencyMs, 0.5), waitP50 + rtt50 + kFrameMs, waitP50, rtt50, kFrameMs,
                 B::percentile(r.latencyMs, 0.95), waitP95 + rtt95 + kFrameMs, waitP95, rtt95, kFrameMs,
                 B::percentile(r.latencyMs, 0.99), waitP99 + rtt99 + kFrameMs, waitP99, rtt99, kFrameMs,
                 qPrintable(goalP99 > 0 ? QStringLiteral("under %1 ms").arg(goalP99, 0, 'f', 1)
                                        : QStringLiteral("under 5300 ms")),
                 B::percentile(r.latencyMs, 1.0));
+    if (!r.slow.isEmpty() && qEnvironmentVariableIsSet("KDS_BENCH_VERBOSE"))
+        std::printf("  slowest (times after the change entered the feed):\n    %s\n",
+                    qPrintable(r.slow.join(QStringLiteral("\n    "))));
 }
 
 } // namespace
@@ -174,7 +235,9 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     const QCommandLineOption changesOption("changes", "Changes per path.", "N", "200");
     const QCommandLineOption seedOption("seed", "Seed of the changes.", "SEED", "1");
-    parser.addOptions({changesOption, seedOption});
+    const QCommandLineOption pathOption("path", "Which path: live, polling or both.", "PATH", "both");
+    const QCommandLineOption displayLogOption("display-log", "Where to keep the display's output.", "FILE");
+    parser.addOptions({changesOption, seedOption, pathOption, displayLogOption});
     parser.process(app);
     const int changes = std::max(1, parser.value(changesOption).toInt());
     QRandomGenerator random(parser.value(seedOption).toUInt());
@@ -188,14 +251,25 @@ int main(int argc, char *argv[])
     DisplayBench::pause(3'000);
     std::printf("machine: %s\n", qPrintable(DisplayBench::machineLoad()));
 
-    const PathResult live = runPath(bench, changes, random);
-    const double liveFloorP99 = kCoalesceMs + DisplayBench::percentile(live.roundTripMs, 0.99) + kFrameMs;
-    print("live channel on", live, kCoalesceMs, kCoalesceMs, kCoalesceMs, liveFloorP99 + 50);
-
-    (void)bench.request("POST", QStringLiteral("/sim/faults"), QJsonObject{{"silentEvents", true}});
-    const PathResult polling = runPath(bench, changes, random);
-    print("live channel silent (polling only)", polling, 0.5 * kPollMs, 0.95 * kPollMs, 0.99 * kPollMs, 0);
+    const QString path = parser.value(pathOption);
+    PathResult live;
+    if (path != QLatin1String("polling")) {
+        live = runPath(bench, changes, random);
+        const double liveFloorP99 = kCoalesceMs + DisplayBench::percentile(live.roundTripMs, 0.99) + kFrameMs;
+        print("live channel on", live, kCoalesceMs, kCoalesceMs, kCoalesceMs, liveFloorP99 + 50);
+    }
+    PathResult polling;
+    if (path != QLatin1String("live")) {
+        (void)bench.request("POST", QStringLiteral("/sim/faults"), QJsonObject{{"silentEvents", true}});
+        polling = runPath(bench, changes, random);
+        print("live channel silent (polling only)", polling, 0.5 * kPollMs, 0.95 * kPollMs, 0.99 * kPollMs, 0);
+    }
     std::printf("machine: %s\n", qPrintable(DisplayBench::machineLoad()));
+    if (const QString log = parser.value(displayLogOption); !log.isEmpty()) {
+        QFile file(log);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bench.session().kdsOutput().toUtf8()) < 0)
+            std::fprintf(stderr, "could not write %s\n", qPrintable(log));
+    }
     bench.stopDisplay();
     return live.missed + polling.missed > 0 ? 1 : 0;
 }

@@ -35,4 +35,6 @@ void FrameTimingProbe::onFrameSwapped()
         qCInfo(lcTiming).noquote() << "first frame" << now;
     if (!shown.isEmpty())
         qCInfo(lcTiming).noquote() << "frame" << now << "shows" << shown.join(QLatin1Char(' '));
+    else
+        qCInfo(lcTiming).noquote() << "swap" << now;
 }

@@ -9,9 +9,9 @@ class QQuickWindow;
 
 // With "kds.timing" switched on, prints the monotonic time of the window's
 // first frame, and of every frame that shows something a view noted as just
-// drawn (TimingMarks), with those notes. A note made before a frame's
-// synchronisation is in that frame; the time is taken when it was swapped
-// onto the screen. Does nothing while the category is off.
+// drawn (TimingMarks), with those notes; any other frame as "swap". A note
+// made before a frame's synchronisation is in that frame; the time is taken
+// when it was swapped onto the screen. Does nothing while the category is off.
 class FrameTimingProbe : public QObject {
     Q_OBJECT
 public:

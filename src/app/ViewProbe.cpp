@@ -41,10 +41,34 @@ bool isCut(const QQuickItem *item)
 
 } // namespace
 
+namespace {
+
+// The first keyed views of a subtree, without looking inside them.
+void keysOf(const QQuickItem *item, QStringList &keys)
+{
+    for (const QQuickItem *child : item->childItems()) {
+        if (child->objectName().startsWith(QLatin1String("kds-")))
+            keys << child->objectName();
+        else
+            keysOf(child, keys);
+    }
+}
+
+} // namespace
+
 void ViewProbe::collect(QQuickItem *item, const QString &key, QStringList &lines, QStringList &cut) const
 {
-    if (!item->isVisible() || item->opacity() <= 0)
+    if (!item->isVisible() || item->opacity() <= 0) {
+        // A view left undrawn only because it is scrolled out of sight is on
+        // screen for a person who scrolls: listed without a place.
+        if (item->property("offView").toBool()) {
+            QStringList keys;
+            keysOf(item, keys);
+            for (const QString &k : std::as_const(keys))
+                lines << k + QStringLiteral(" off");
+        }
         return;
+    }
     const QString name = item->objectName();
     QString nearestKey = key;
     if (name.startsWith(QLatin1String("kds-")) || name.startsWith(QLatin1String("kdsHome"))

@@ -16,8 +16,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcViewProbe)
 // whenever the layout changes, so a driver can tap it as a person would; so
 // is every visible text inside a keyed view that does not fit its room
 // (elided, cut at its line limit, or wider or taller than its box), so a
-// driver can check that no label is cut short. Off by default; then it does
-// nothing at all.
+// driver can check that no label is cut short. A view not drawn because it
+// is scrolled out of sight (its "offView" property) is listed as "<key> off".
+// Off by default; then it does nothing at all.
 class ViewProbe : public QObject {
     Q_OBJECT
 public:

@@ -26,10 +26,14 @@ qint64 monotonicNs()
         .count();
 }
 
-void note(const QString &mark)
+void note(const QString &mark, bool drawn)
 {
     if (!enabled())
         return;
+    if (!drawn) {
+        qCInfo(lcTiming).noquote() << "undrawn" << monotonicNs() << mark;
+        return;
+    }
     const QMutexLocker lock(&g_mutex);
     g_pending.append(mark);
 }

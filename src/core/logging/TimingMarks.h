@@ -16,8 +16,10 @@ namespace TimingMarks {
 
 bool enabled();
 qint64 monotonicNs();
-// Cheap when timing is off: one check.
-void note(const QString &mark);
+// Cheap when timing is off: one check. A view that is not drawn (scrolled
+// out of sight) shows its change by holding it when it comes into sight:
+// no frame marks that, so the note is printed at once as "undrawn".
+void note(const QString &mark, bool drawn = true);
 // Every note since the last take, oldest first. Safe from the render thread.
 QStringList take();
 

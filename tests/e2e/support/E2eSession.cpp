@@ -258,6 +258,7 @@ QString E2eSession::preferencesText() const
 bool E2eSession::startKds(const QProcessEnvironment &extra, const QString &binary)
 {
     m_views.clear();
+    m_placed.clear();
     m_runStart = m_kdsLines.size();
     QProcessEnvironment env = displayEnvironment();
     env.insert(extra);
@@ -283,6 +284,13 @@ qint64 E2eSession::kdsProcessId() const
     return m_kds && m_kds->state() == QProcess::Running ? m_kds->processId() : 0;
 }
 
+namespace {
+
+QString keyOf(QHash<QString, QRect>::const_iterator it) { return it.key(); }
+QString keyOf(QSet<QString>::const_iterator it) { return *it; }
+
+} // namespace
+
 void E2eSession::readKds()
 {
     static const QRegularExpression viewsLine(QStringLiteral("kds\\.e2e\\.probe: views (.*)$"));
@@ -299,19 +307,26 @@ void E2eSession::readKds()
             continue;
         }
         const QHash<QString, QRect> before = std::exchange(m_views, {});
+        const QSet<QString> placedBefore = std::exchange(m_placed, {});
         m_sinceViewsChanged.start();
         for (const QString &entry : match.captured(1).split(QStringLiteral(" | "), Qt::SkipEmptyParts)) {
             const QStringList parts = entry.split(QLatin1Char(' '));
             if (parts.size() == 5)
                 m_views.insert(parts[0], QRect(parts[1].toInt(), parts[2].toInt(), parts[3].toInt(), parts[4].toInt()));
+            if (parts.size() == 5 || (parts.size() == 2 && parts[1] == QLatin1String("off")))
+                m_placed.insert(parts[0]);
         }
         const qint64 now = elapsedMs();
-        for (auto it = m_views.cbegin(); it != m_views.cend(); ++it)
-            if (!before.contains(it.key()))
-                m_viewHistory[it.key()].append({now, true});
-        for (auto it = before.cbegin(); it != before.cend(); ++it)
-            if (!m_views.contains(it.key()))
-                m_viewHistory[it.key()].append({now, false});
+        const auto record = [now](auto &history, const auto &was, const auto &is) {
+            for (auto it = is.cbegin(); it != is.cend(); ++it)
+                if (!was.contains(keyOf(it)))
+                    history[keyOf(it)].append({now, true});
+            for (auto it = was.cbegin(); it != was.cend(); ++it)
+                if (!is.contains(keyOf(it)))
+                    history[keyOf(it)].append({now, false});
+        };
+        record(m_viewHistory, before, m_views);
+        record(m_placedHistory, placedBefore, m_placed);
     }
 }
 

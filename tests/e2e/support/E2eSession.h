@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QRect>
+#include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -107,6 +108,8 @@ public:
     QList<TimedLine> kdsLines();
     // When a view key came on screen (true) and went (false), in order.
     QList<QPair<qint64, bool>> viewHistory(const QString &key) const { return m_viewHistory.value(key); }
+    // The same for being on the board at all: drawn, or scrolled out of sight.
+    QList<QPair<qint64, bool>> placedHistory(const QString &key) const { return m_placedHistory.value(key); }
     QString lastError() const { return m_error; }
 
 private:
@@ -131,6 +134,8 @@ private:
     qsizetype m_runStart = 0; // the first line of the current kds run
     QHash<QString, QRect> m_views;
     QHash<QString, QList<QPair<qint64, bool>>> m_viewHistory;
+    QSet<QString> m_placed;
+    QHash<QString, QList<QPair<qint64, bool>>> m_placedHistory;
     SimulatorPlace m_place;
     QList<TimedLine> m_simLines;
     QList<TimedLine> m_kdsLines;

@@ -96,6 +96,28 @@ TestCase {
         verify(findChild(kept, "kds-line-extra"))
     }
 
+    // Only cards in view are drawn; one that comes into view by scrolling is
+    // drawn then, one half in view is drawn too, and a drawn one takes taps.
+    function test_cards_out_of_view_are_drawn_when_scrolled_to() {
+        const screen = createTemporaryObject(screenComponent, testCase)
+        fixture.load(Data.feed(fixture.ago(0), tickets(40, Array(40).fill(4))))
+        const columns = findChild(screen, "kds-board-columns")
+        const cardOf = (id) => findChild(screen, "kds-ticket-" + id).parent
+        tryVerify(() => columns.contentHeight > 2 * columns.height)
+        const last = cardOf("o39")
+        compare(cardOf("o0").opacity, 1)
+        compare(last.opacity, 0)
+        // Half of the card in view.
+        columns.contentY = last.y + last.height / 2 - columns.height
+        compare(last.opacity, 1)
+        columns.contentY = columns.contentHeight - columns.height
+        compare(last.opacity, 1)
+        compare(cardOf("o0").opacity, 0)
+        mouseClick(findChild(last, "kds-line-l39-0"))
+        tryVerify(() => screen.statusPicker.opened, 3000)
+        compare(screen.statusPicker.controller.productId, "p-l39-0")
+    }
+
     function test_error_is_shown_once_and_again_after_clearing() {
         const screen = createTemporaryObject(screenComponent, testCase)
         const spy = createTemporaryObject(spyComponent, testCase, { target: screen.board, signalName: "errorRaised" })

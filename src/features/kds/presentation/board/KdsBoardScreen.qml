@@ -231,8 +231,13 @@ Rectangle {
                         y: revision, boardCtl.yOf(ticketId)
                         width: boardCtl.columnWidth
                         // Only the cards in view are drawn: a scrolled frame
-                        // then walks a third of a 60-ticket board, not all of it.
-                        visible: y + height >= columns.contentY && y <= columns.contentY + columns.height
+                        // then paints a third of a 60-ticket board, not all of
+                        // it. Hidden by opacity, not `visible`: a card coming
+                        // into view then changes one item, not each of its
+                        // hundred, which made the frames it entered on slow.
+                        readonly property bool offView: y + height < columns.contentY
+                                                        || y > columns.contentY + columns.height
+                        opacity: offView ? 0 : 1
                         selectionActive: boardCtl.selectionActive
                         // The counts notify with the sets, so these follow them.
                         selected: boardCtl.selectedCount >= 0 && boardCtl.isSelected(ticketId)

@@ -1,4 +1,5 @@
 #include "KdsTicketCard.h"
+#include "KdsCardSight.h"
 
 #include "core/l10n/AppLocalizations.h"
 #include "core/logging/TimingMarks.h"
@@ -10,6 +11,9 @@
 #include "features/kds/presentation/store/KdsNotifier.h"
 #include "features/kds/presentation/store/KdsState.h"
 #include "features/settings/KdsBoardSettings.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
 
 namespace {
 
@@ -98,6 +102,36 @@ void KdsTicketCard::onTextsChanged()
     recompute(true);
 }
 
+void KdsTicketCard::noteTiming(const std::optional<OrderEntity> &before)
+{
+    // The card this belongs to. A board draws only the cards in sight, so the
+    // frame that first draws a card coming into sight is noted as well.
+    auto *item = qobject_cast<QQuickItem *>(parent());
+    if (item && !std::exchange(m_timingWatched, true)) {
+        const auto cameIntoSight = [this, item] {
+            if (m_order && !KdsCardSight::visiblePart(item).isEmpty())
+                TimingMarks::note(m_order->id + QLatin1Char('@') + QString::number(m_order->version));
+        };
+        for (QQuickItem *p = item; p; p = p->parentItem()) {
+            connect(p, &QQuickItem::visibleChanged, this, cameIntoSight);
+            connect(p, &QQuickItem::opacityChanged, this, cameIntoSight);
+        }
+    }
+    if (!m_order)
+        return;
+    QStringList changedLines;
+    for (const OrderItemEntity &line : m_order->items)
+        if (!before || !before->items.contains(line))
+            changedLines << line.id;
+    const bool drawn = !item || KdsCardSight::showsChange(item, changedLines);
+    TimingMarks::note(m_order->id + QLatin1Char('@') + QString::number(m_order->version), drawn);
+    // A change that looks the same on the card (a line from waiting to
+    // cooking keeps its colour) asks for no frame; one is asked for here so
+    // that the note is timed by the frame that shows the card as it now is.
+    if (drawn && item && item->window())
+        item->window()->update();
+}
+
 int KdsTicketCard::targetMinutes() const
 {
     const KdsState *board = state();
@@ -122,10 +156,10 @@ void KdsTicketCard::recompute(bool force)
     // An unchanged ticket costs one comparison: most refreshes change nothing.
     if (!force && next == m_order && busy == m_busy)
         return;
-    m_order = std::move(next);
+    std::optional<OrderEntity> before = std::exchange(m_order, std::move(next));
     m_busy = busy;
-    if (m_order)
-        TimingMarks::note(m_order->id + QLatin1Char('@') + QString::number(m_order->version));
+    if (TimingMarks::enabled())
+        noteTiming(before);
 
     QVariantList blocks;
     QVariantList cancellations;

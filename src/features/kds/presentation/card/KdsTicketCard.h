@@ -111,6 +111,7 @@ protected:
 
 private:
     void recompute(bool force);
+    void noteTiming(const std::optional<OrderEntity> &before);
     void updateTick();
     int targetMinutes() const;
 
@@ -125,4 +126,5 @@ private:
     QVariantList m_cancellations;
     QString m_timerText;
     QColor m_bandColor;
+    bool m_timingWatched = false;
 };

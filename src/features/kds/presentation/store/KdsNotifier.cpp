@@ -2,6 +2,7 @@
 
 #include "core/async/Futures.h"
 #include "core/async/Scheduler.h"
+#include "core/logging/TimingMarks.h"
 #include "core/network/WsClient.h"
 #include "core/providers/CoreProviders.h"
 #include "core/storage/ConnectionConfig.h"
@@ -110,6 +111,8 @@ void KdsNotifier::handleLiveEvent(const KdsWsEvent &event)
 {
     if (!event.type.startsWith(QLatin1String("order.")))
         return;
+    // Where a change spends its time on the way to the screen, for the benchmarks.
+    qCInfo(lcTiming).noquote() << "live event" << TimingMarks::monotonicNs() << event.type;
     if (m_refetchTimer && m_refetchTimer->isActive())
         return;
     m_refetchTimer = m_scheduler.startOneShot(kLiveRefetchDelay, [this] {
@@ -163,6 +166,7 @@ QFuture<void> KdsNotifier::refresh(bool silent)
         publish(m_state.copyWith({.isLoading = true, .clearError = true}));
     Completer<void> done;
     const QStringList ids = stationIds();
+    qCInfo(lcTiming).noquote() << "feed asked" << TimingMarks::monotonicNs();
     whenDone(guarded([&] { return m_api.listActiveOrders(ids, m_feedAbort); }), this,
              [this, generation, silent, done](QFuture<KdsFeedDto> answer) mutable {
                  if (generation != m_generation) {
@@ -171,7 +175,9 @@ QFuture<void> KdsNotifier::refresh(bool silent)
                  }
                  try {
                      const KdsFeedDto dto = answer.result();
+                     qCInfo(lcTiming).noquote() << "feed read" << TimingMarks::monotonicNs();
                      applyFeed(KdsMapper::feedFromDto(dto, m_scheduler.now()));
+                     qCInfo(lcTiming).noquote() << "feed applied" << TimingMarks::monotonicNs();
                  } catch (...) {
                      recordFailure(failureText(std::current_exception()), silent);
                  }
