@@ -228,6 +228,9 @@ int main(int argc, char *argv[])
         }
     }
 
+    // The last served tickets leave the board, and the probe says so.
+    QTest::qWait(5'000);
+
     // The board's view of every ticket, from the probe's record.
     QList<qint64> showLatency, servedGone, leftGone, fetchDelay;
     int notShown = 0, lateShown = 0, stillShown = 0, lateGone = 0, created = 0;
@@ -260,6 +263,8 @@ int main(int argc, char *argv[])
             continue;
         if (stillOnBoard) {
             ++stillShown;
+            std::printf("still on the board: %s, %s %.1f s before the end\n", qPrintable(it.key()),
+                        t.servedAt >= 0 ? "served" : "left the feed", (endAt - leftAt) / 1000.0);
             continue;
         }
         const qint64 gone = t.goneAt - leftAt;
