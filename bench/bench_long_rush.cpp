@@ -142,13 +142,7 @@ int main(int argc, char *argv[])
     };
     if (!session.startDisplay({1920, 1080}) || !session.startSimulator())
         return fail("could not start the display or the simulator");
-    session.setPreferences({{"locale", "en"},
-                            {"tarlon_kds.base_url", session.simulatorUrl()},
-                            {"tarlon_kds.group_ids", QJsonArray{"hot", "cold", "grill", "bar"}},
-                            {"tarlon_kds.logged_in", true},
-                            {"tarlon_kds.user_id", "e-1"},
-                            {"tarlon_kds.user_name", "Aziz Karimov"},
-                            {"tarlon_kds.user_role", "kitchen"}});
+    session.setPreferences(session.signedInCook());
     if (!session.startKds() || !session.waitForLine(QStringLiteral("kds.app: screen home"), 30'000)
         || !session.tap(QStringLiteral("kds-home-orders-fab")) || !session.waitForView(QStringLiteral("kds-nav-orders")))
         return fail("the board did not open:\n" + session.kdsOutput());

@@ -63,15 +63,7 @@ bool DisplayBench::start(int tickets)
             return false;
         }
     }
-    m_session.setPreferences(QJsonObject{
-        {"locale", "en"},
-        {"tarlon_kds.base_url", simulatorUrl()},
-        {"tarlon_kds.group_ids", QJsonArray{"hot", "cold", "grill", "bar"}},
-        {"tarlon_kds.logged_in", true},
-        {"tarlon_kds.user_id", "e-1"},
-        {"tarlon_kds.user_name", "Aziz Karimov"},
-        {"tarlon_kds.user_role", "kitchen"},
-    });
+    m_session.setPreferences(m_session.signedInCook());
 
     // Where ORDERS is on the home screen, read once with the view probe on.
     if (!m_session.startKds() || !m_session.waitForView(QStringLiteral("kds-home-orders-fab"), 60'000)

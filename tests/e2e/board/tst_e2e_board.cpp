@@ -44,14 +44,7 @@ private Q_SLOTS:
         E2eSession session;
         QVERIFY2(session.startDisplay({1920, 1080}), qPrintable(session.lastError()));
         QVERIFY2(session.startSimulator(), qPrintable(session.lastError()));
-        const QString sim = session.simulatorUrl();
-        QJsonObject prefs{{"locale", "en"},
-                          {"tarlon_kds.base_url", sim},
-                          {"tarlon_kds.group_ids", QJsonArray{"hot", "cold", "grill", "bar"}},
-                          {"tarlon_kds.logged_in", true},
-                          {"tarlon_kds.user_id", "e-1"},
-                          {"tarlon_kds.user_name", "Aziz Karimov"},
-                          {"tarlon_kds.user_role", "kitchen"}};
+        QJsonObject prefs = session.signedInCook();
         if (theme == QLatin1String("dark")) {
             prefs.insert("theme_mode", 2);
             prefs.insert("kds.theme.lightDefault.migrated", true);

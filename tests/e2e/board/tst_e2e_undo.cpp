@@ -18,13 +18,7 @@ private Q_SLOTS:
         E2eSession session;
         QVERIFY2(session.startDisplay({1440, 900}), qPrintable(session.lastError()));
         QVERIFY2(session.startSimulator(), qPrintable(session.lastError()));
-        session.setPreferences({{"locale", "en"},
-                                {"tarlon_kds.base_url", session.simulatorUrl()},
-                                {"tarlon_kds.group_ids", QJsonArray{"hot"}},
-                                {"tarlon_kds.logged_in", true},
-                                {"tarlon_kds.user_id", "e-1"},
-                                {"tarlon_kds.user_name", "Aziz Karimov"},
-                                {"tarlon_kds.user_role", "kitchen"}});
+        session.setPreferences(session.signedInCook({"hot"}));
 
         // A paid ticket whose lines another screen already finished: its foot offers SERVED.
         const QString id = session.simulatorAdmin("POST", "/sim/orders",

@@ -159,14 +159,9 @@ void TestE2eFaults::fault()
 
     QVERIFY2(session.startDisplay({1920, 1080}), qPrintable(session.lastError()));
     QVERIFY2(session.startSimulator(), qPrintable(session.lastError()));
-    session.setPreferences({{"locale", "en"},
-                            {"tarlon_kds.base_url", session.simulatorUrl()},
-                            {"tarlon_kds.branch_id", branch},
-                            {"tarlon_kds.group_ids", QJsonArray{"hot", "cold", "grill", "bar"}},
-                            {"tarlon_kds.logged_in", true},
-                            {"tarlon_kds.user_id", "e-1"},
-                            {"tarlon_kds.user_name", "Aziz Karimov"},
-                            {"tarlon_kds.user_role", "kitchen"}});
+    QJsonObject prefs = session.signedInCook();
+    prefs.insert("tarlon_kds.branch_id", branch);
+    session.setPreferences(prefs);
     QStringList ticketKeys;
     for (const QJsonObject &o : {order("3", {item("p-plov", 2), item("p-achichuk")}),
                                  order("5", {item("p-lagman"), item("p-manti", 3)}),

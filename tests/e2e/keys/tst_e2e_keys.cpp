@@ -80,14 +80,9 @@ void TstE2eKeys::keys()
     QVERIFY2(session.startSimulator(), qPrintable(session.lastError()));
     // The all-day panel moved to F2, as an installer would for a bump bar
     // without letters.
-    session.setPreferences({{"locale", "en"},
-                            {"tarlon_kds.base_url", session.simulatorUrl()},
-                            {"tarlon_kds.group_ids", QJsonArray{"hot", "cold", "grill", "bar"}},
-                            {"tarlon_kds.logged_in", true},
-                            {"tarlon_kds.user_id", "e-1"},
-                            {"tarlon_kds.user_name", "Aziz Karimov"},
-                            {"tarlon_kds.user_role", "kitchen"},
-                            {"kds.keys.allDay", QJsonArray{"F2"}}});
+    QJsonObject prefs = session.signedInCook();
+    prefs.insert("kds.keys.allDay", QJsonArray{"F2"});
+    session.setPreferences(prefs);
     const QList<QJsonObject> orders{
         {{"orderType", "DINE_IN"}, {"tableNumber", "4"}, {"ageMinutes", 9},
          {"items", QJsonArray{item("p-plov", 2), item("p-lagman")}}},

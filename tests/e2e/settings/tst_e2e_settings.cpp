@@ -16,17 +16,6 @@ namespace {
 
 const QSize kScreen{1280, 800};
 
-QJsonObject signedInOn(const QString &sim, const QJsonArray &groups, const QString &locale)
-{
-    return {{"locale", locale},
-            {"tarlon_kds.base_url", sim},
-            {"tarlon_kds.group_ids", groups},
-            {"tarlon_kds.logged_in", true},
-            {"tarlon_kds.user_id", "e-1"},
-            {"tarlon_kds.user_name", "Aziz Karimov"},
-            {"tarlon_kds.user_role", "kitchen"}};
-}
-
 // The lightness of the screen at a point, 0 to 255.
 int lightnessAt(const QString &screenshot, QPoint point)
 {
@@ -76,7 +65,9 @@ private:
     {
         if (!session.startDisplay(kScreen) || !session.startSimulator())
             return false;
-        session.setPreferences(signedInOn(session.simulatorUrl(), groups, locale));
+        QJsonObject prefs = session.signedInCook(groups);
+        prefs.insert("locale", locale);
+        session.setPreferences(prefs);
         if (!session.startKds() || !session.waitForLine(QStringLiteral("kds.app: screen home"), 20'000))
             return false;
         return session.tap(QStringLiteral("kds-home-orders-fab")) && session.waitForView(QStringLiteral("kds-nav-settings"))
@@ -198,7 +189,7 @@ private Q_SLOTS:
         E2eSession session;
         QVERIFY(session.startDisplay(kScreen));
         QVERIFY(session.startSimulator());
-        session.setPreferences(signedInOn(session.simulatorUrl(), {"hot"}, QStringLiteral("en")));
+        session.setPreferences(session.signedInCook({"hot"}));
         QVERIFY(session.startKds());
         QVERIFY(session.waitForLine(QStringLiteral("kds.app: screen home"), 20'000));
         QVERIFY2(openSettings(session, QStringLiteral("kdsHomeRowSettings")), qPrintable(session.lastError()));

@@ -236,6 +236,17 @@ QJsonValue E2eSession::simulatorAdmin(const QString &method, const QString &path
     return answer;
 }
 
+QJsonObject E2eSession::signedInCook(const QJsonArray &stations) const
+{
+    return {{"locale", "en"},
+            {"tarlon_kds.base_url", simulatorUrl()},
+            {"tarlon_kds.group_ids", stations},
+            {"tarlon_kds.logged_in", true},
+            {"tarlon_kds.user_id", "e-1"},
+            {"tarlon_kds.user_name", "Aziz Karimov"},
+            {"tarlon_kds.user_role", "kitchen"}};
+}
+
 void E2eSession::setPreferences(const QJsonObject &values)
 {
     QDir().mkpath(m_dir.filePath(QStringLiteral("config/tarlon-kds")));

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QNetworkAccessManager>
@@ -52,6 +53,9 @@ public:
     QJsonValue simulatorAdmin(const QString &method, const QString &path, const QJsonObject &body = {});
     // Preferences written before the display starts (the empty store when none).
     void setPreferences(const QJsonObject &values);
+    // A cook signed in on this session's simulator, the screen bound to
+    // `stations`, in English: the preferences most runs start from.
+    QJsonObject signedInCook(const QJsonArray &stations = {"hot", "cold", "grill", "bar"}) const;
     // The display's preference file as it is now (empty when there is none).
     QJsonObject preferences() const;
     // A display started again sees nothing of the one before: lines and views
