@@ -1,7 +1,7 @@
 // The board store over the real stack (container, API client, repository,
 // live channel) against the POS simulator on 127.0.0.1. Both sides' timers run
 // on one fake clock; socket I/O is awaited on the event loop.
-#include "PosSimulator.h"
+#include "BoardOnSimulator.h"
 
 #include "core/network/WsClient.h"
 #include "core/providers/CoreProviders.h"
@@ -18,7 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestBoardLive : public QObject {
+class TestBoardLive : public BoardOnSimulator {
     Q_OBJECT
 private Q_SLOTS:
     void init();
@@ -35,41 +35,20 @@ private:
     bool startBoard();
     QString addPlov();
 
-    std::unique_ptr<FakeScheduler> m_clock;
-    std::unique_ptr<PosSimulator> m_sim;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<PreferenceStore> m_store;
-    std::unique_ptr<AppContainer> m_container;
     std::shared_ptr<KdsNotifier> m_board;
     std::shared_ptr<WsClient> m_live;
 };
 
 void TestBoardLive::init()
 {
-    m_clock = std::make_unique<FakeScheduler>(QDateTime::currentDateTime());
-    m_sim = std::make_unique<PosSimulator>(PosSimulatorOptions{}, *m_clock);
-    QVERIFY(m_sim->start());
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_store = PreferenceStore::open(m_dir->filePath("p.json"));
-    ConnectionConfig config(*m_store);
-    (void)config.save(m_sim->baseUrl(), QStringLiteral("branch-1"));
-    (void)config.saveGroups({QStringLiteral("hot"), QStringLiteral("cold"), QStringLiteral("grill"),
-                             QStringLiteral("bar")});
-    SessionStorage(*m_store).markLoggedIn(QStringLiteral("cook-1"), QStringLiteral("Aziz"), QStringLiteral("cook"));
-    m_container = std::make_unique<AppContainer>();
-    m_container->overrideWith(preferenceStoreProvider, borrowHolder(*m_store));
-    m_container->overrideWith(schedulerProvider, borrowHolder<Scheduler>(*m_clock));
+    setUpKitchen();
 }
 
 void TestBoardLive::cleanup()
 {
     m_board.reset();
     m_live.reset();
-    m_container.reset();
-    m_store.reset();
-    m_dir.reset();
-    m_sim.reset();
-    m_clock.reset();
+    tearDownKitchen();
 }
 
 bool TestBoardLive::startBoard()

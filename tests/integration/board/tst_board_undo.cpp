@@ -1,6 +1,6 @@
 // Undo and recall of a bump over the real stack against the POS simulator on
 // 127.0.0.1: the server must hold the earlier status afterwards.
-#include "PosSimulator.h"
+#include "BoardOnSimulator.h"
 
 #include "core/network/WsClient.h"
 #include "core/providers/CoreProviders.h"
@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestBoardUndo : public QObject {
+class TestBoardUndo : public BoardOnSimulator {
     Q_OBJECT
 private Q_SLOTS:
     void init();
@@ -34,41 +34,20 @@ private:
     QString serverStatus(const QString &orderId) const;
     QStringList serverLineStatuses(const QString &orderId) const;
 
-    std::unique_ptr<FakeScheduler> m_clock;
-    std::unique_ptr<PosSimulator> m_sim;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<PreferenceStore> m_store;
-    std::unique_ptr<AppContainer> m_container;
     std::shared_ptr<KdsNotifier> m_board;
     std::shared_ptr<KdsBumpHistory> m_history;
 };
 
 void TestBoardUndo::init()
 {
-    m_clock = std::make_unique<FakeScheduler>(QDateTime::currentDateTime());
-    m_sim = std::make_unique<PosSimulator>(PosSimulatorOptions{}, *m_clock);
-    QVERIFY(m_sim->start());
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_store = PreferenceStore::open(m_dir->filePath("p.json"));
-    ConnectionConfig config(*m_store);
-    (void)config.save(m_sim->baseUrl(), QStringLiteral("branch-1"));
-    (void)config.saveGroups({QStringLiteral("hot"), QStringLiteral("cold"), QStringLiteral("grill"),
-                             QStringLiteral("bar")});
-    SessionStorage(*m_store).markLoggedIn(QStringLiteral("cook-1"), QStringLiteral("Aziz"), QStringLiteral("cook"));
-    m_container = std::make_unique<AppContainer>();
-    m_container->overrideWith(preferenceStoreProvider, borrowHolder(*m_store));
-    m_container->overrideWith(schedulerProvider, borrowHolder<Scheduler>(*m_clock));
+    setUpKitchen();
 }
 
 void TestBoardUndo::cleanup()
 {
     m_history.reset();
     m_board.reset();
-    m_container.reset();
-    m_store.reset();
-    m_dir.reset();
-    m_sim.reset();
-    m_clock.reset();
+    tearDownKitchen();
 }
 
 bool TestBoardUndo::startBoard()
