@@ -4,8 +4,10 @@
 // Judged at the end:
 //   - no QML warning in the display's output;
 //   - open file descriptors and sockets do not grow after the warm-up;
-//   - memory is flat after the warm-up (least-squares slope in MB per hour,
-//     and the last samples against the first ones after the warm-up);
+//   - memory is flat after the warm-up: what it grew by at the same number of
+//     tickets on the board (least squares over time and board size; a board
+//     that happens to be busier at the end rightly holds more), the raw first
+//     and last samples beside it;
 //   - every order the generator created was shown within 1 s, and every ticket
 //     left the board within 1 s of leaving the feed (served here: known to the
 //     millisecond; cancelled: seen leaving by this side's own poll of the feed
@@ -39,6 +41,7 @@ namespace {
 struct Sample {
     qint64 atMs;
     double rssMb;
+    int tickets; // generated tickets on the board
     int fds;
     int sockets;
 };
@@ -57,7 +60,7 @@ std::optional<Sample> sample(qint64 pid, qint64 atMs)
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return std::nullopt;
-    Sample s{atMs, 0, 0, 0};
+    Sample s{atMs, 0, 0, 0, 0};
     for (const QByteArray &line : status.readAll().split('\n'))
         if (line.startsWith("VmRSS:"))
             s.rssMb = line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
@@ -91,6 +94,39 @@ QString spread(const QList<qint64> &ms)
         .arg(percentile(ms, 0.95), 0, 'f', 2)
         .arg(percentile(ms, 0.99), 0, 'f', 2)
         .arg(*std::max_element(ms.begin(), ms.end()) / 1000.0, 0, 'f', 2);
+}
+
+struct MemoryTrend {
+    double perHour = 0;   // at the same board size
+    double perTicket = 0; // MB for each ticket on the board
+};
+
+// Least squares of RSS over time and board size. With a board that barely
+// moved the board says nothing, and the trend is over time alone.
+MemoryTrend trendOf(const QList<Sample> &samples)
+{
+    double n = 0, st = 0, sk = 0, sy = 0, stt = 0, skk = 0, stk = 0, sty = 0, sky = 0;
+    for (const Sample &s : samples) {
+        const double t = s.atMs / 3'600'000.0, k = s.tickets;
+        n += 1;
+        st += t;
+        sk += k;
+        sy += s.rssMb;
+        stt += t * t;
+        skk += k * k;
+        stk += t * k;
+        sty += t * s.rssMb;
+        sky += k * s.rssMb;
+    }
+    if (n < 3)
+        return {};
+    // Centred sums: the two slopes solve a 2 x 2 system.
+    const double ctt = stt - st * st / n, ckk = skk - sk * sk / n, ctk = stk - st * sk / n;
+    const double cty = sty - st * sy / n, cky = sky - sk * sy / n;
+    const double d = ctt * ckk - ctk * ctk;
+    if (ckk < 1e-9 || d < 1e-9 * ctt * ckk)
+        return {ctt > 0 ? cty / ctt : 0, 0};
+    return {(cty * ckk - cky * ctk) / d, (cky * ctt - cty * ctk) / d};
 }
 
 // Least-squares slope of RSS over time, MB per hour.
@@ -153,6 +189,12 @@ int main(int argc, char *argv[])
     std::printf("long rush: %s min at %.1f generator events per minute, warm-up %s min, serving after %s min\n",
                 qPrintable(parser.value(minutesOption)), rush, qPrintable(parser.value(warmupOption)),
                 qPrintable(parser.value(serveOption)));
+    // Until the first tickets are served the board only grows, and each
+    // ticket's card grows with the lines added to it while it waits.
+    if (warmupMs < serveAfterMs * 3 / 2)
+        std::printf("note: the warm-up is shorter than a ticket's longest stay (%.1f min): memory is judged while "
+                    "the board still fills\n",
+                    serveAfterMs * 1.5 / 60'000);
     std::fflush(stdout);
 
     QNetworkAccessManager net;
@@ -191,9 +233,13 @@ int main(int argc, char *argv[])
         }
         if (now >= nextSample) {
             nextSample = now + 30'000;
-            if (const auto s = sample(pid, now - startedAt))
+            if (auto s = sample(pid, now - startedAt)) {
+                for (auto it = tickets.cbegin(); it != tickets.cend(); ++it) {
+                    const auto history = session.placedHistory("kds-ticket-" + it.key());
+                    s->tickets += !history.isEmpty() && history.last().second;
+                }
                 samples.append(*s);
-            else
+            } else
                 return fail("the display is gone:\n" + session.kdsOutput().right(4000));
         }
         if (now >= nextFeedPoll) {
@@ -292,14 +338,19 @@ int main(int argc, char *argv[])
         return list.isEmpty() ? 0 : m;
     };
     const int tenth = std::max<qsizetype>(1, after.size() / 10);
-    double firstRss = 0, lastRss = 0, peakRss = 0;
+    double firstRss = 0, lastRss = 0, peakRss = 0, firstBoard = 0, lastBoard = 0;
     for (int i = 0; i < tenth && i < after.size(); ++i) {
         firstRss += after.at(i).rssMb / tenth;
         lastRss += after.at(after.size() - 1 - i).rssMb / tenth;
+        firstBoard += double(after.at(i).tickets) / tenth;
+        lastBoard += double(after.at(after.size() - 1 - i).tickets) / tenth;
     }
     for (const Sample &s : std::as_const(samples))
         peakRss = std::max(peakRss, s.rssMb);
     const double slope = slopePerHour(after);
+    const MemoryTrend trend = trendOf(after);
+    const double judgedHours = after.size() < 2 ? 0 : (after.last().atMs - after.first().atMs) / 3'600'000.0;
+    const double growth = trend.perHour * judgedHours;
 
     std::printf("tickets created: %d; shown: %s; later than 1 s: %d; never shown while listed: %d\n", created,
                 qPrintable(spread(showLatency)), lateShown, notShown);
@@ -322,11 +373,14 @@ int main(int argc, char *argv[])
     std::printf("memory (RSS): first tenth after warm-up %.1f MB, last tenth %.1f MB, peak %.1f MB, slope %+.2f MB/h "
                 "(%d samples)\n",
                 firstRss, lastRss, peakRss, slope, int(samples.size()));
+    std::printf("  tickets on the board: first tenth %.1f, last tenth %.1f; each %.2f MB\n"
+                "  at the same board size: %+.2f MB/h, %+.1f MB over the %.1f h after warm-up\n",
+                firstBoard, lastBoard, trend.perTicket, trend.perHour, growth, judgedHours);
 
     const bool descriptorsFlat = after.isEmpty()
         || (maxOf(after, &Sample::fds) <= maxOf(warm, &Sample::fds) + 2
             && maxOf(after, &Sample::sockets) <= maxOf(warm, &Sample::sockets) + 2);
-    const bool memoryFlat = lastRss - firstRss <= std::max(4.0, firstRss * 0.03);
+    const bool memoryFlat = growth <= std::max(4.0, firstRss * 0.03);
     const bool ok = qmlWarnings.isEmpty() && descriptorsFlat && memoryFlat && lateShown == 0 && notShown == 0
                     && lateGone == 0 && stillShown == 0;
     std::printf("long rush: %s\n", ok ? "PASS" : "FAIL");
