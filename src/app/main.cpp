@@ -1,7 +1,6 @@
 #include "CommandLine.h"
 #include "ServerFollower.h"
 #include "FrameTimingProbe.h"
-#include "HeapTrimmer.h"
 #include "RendererChoice.h"
 #include "ViewProbe.h"
 
@@ -76,7 +75,6 @@ int main(int argc, char *argv[])
 
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     FrameTimingProbe frameTiming(window);
-    HeapTrimmer heapTrimmer;
     WindowScreenMemory screenMemory(*store);
     screenMemory.attach(window);
     if (auto *qtWindows = dynamic_cast<QtWindowManager *>(container.read(windowManagerProvider).get()))
