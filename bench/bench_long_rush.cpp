@@ -97,6 +97,7 @@ QString spread(const QList<qint64> &ms)
 }
 
 struct MemoryTrend {
+    double overall = 0;   // MB per hour, whatever the board did
     double perHour = 0;   // at the same board size
     double perTicket = 0; // MB for each ticket on the board
 };
@@ -118,33 +119,16 @@ MemoryTrend trendOf(const QList<Sample> &samples)
         sty += t * s.rssMb;
         sky += k * s.rssMb;
     }
-    if (n < 3)
+    if (n < 2)
         return {};
     // Centred sums: the two slopes solve a 2 x 2 system.
     const double ctt = stt - st * st / n, ckk = skk - sk * sk / n, ctk = stk - st * sk / n;
     const double cty = sty - st * sy / n, cky = sky - sk * sy / n;
+    const double overall = ctt > 0 ? cty / ctt : 0;
     const double d = ctt * ckk - ctk * ctk;
-    if (ckk < 1e-9 || d < 1e-9 * ctt * ckk)
-        return {ctt > 0 ? cty / ctt : 0, 0};
-    return {(cty * ckk - cky * ctk) / d, (cky * ctt - cty * ctk) / d};
-}
-
-// Least-squares slope of RSS over time, MB per hour.
-double slopePerHour(const QList<Sample> &samples)
-{
-    if (samples.size() < 2)
-        return 0;
-    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (const Sample &s : samples) {
-        const double x = s.atMs / 3'600'000.0;
-        n += 1;
-        sx += x;
-        sy += s.rssMb;
-        sxx += x * x;
-        sxy += x * s.rssMb;
-    }
-    const double d = n * sxx - sx * sx;
-    return d == 0 ? 0 : (n * sxy - sx * sy) / d;
+    if (n < 3 || ckk < 1e-9 || d < 1e-9 * ctt * ckk)
+        return {overall, overall, 0};
+    return {overall, (cty * ckk - cky * ctk) / d, (cky * ctt - cty * ctk) / d};
 }
 
 } // namespace
@@ -347,7 +331,6 @@ int main(int argc, char *argv[])
     }
     for (const Sample &s : std::as_const(samples))
         peakRss = std::max(peakRss, s.rssMb);
-    const double slope = slopePerHour(after);
     const MemoryTrend trend = trendOf(after);
     const double judgedHours = after.size() < 2 ? 0 : (after.last().atMs - after.first().atMs) / 3'600'000.0;
     const double growth = trend.perHour * judgedHours;
@@ -372,7 +355,7 @@ int main(int argc, char *argv[])
                 minOf(after, &Sample::sockets), maxOf(after, &Sample::sockets), after.isEmpty() ? 0 : after.last().sockets);
     std::printf("memory (RSS): first tenth after warm-up %.1f MB, last tenth %.1f MB, peak %.1f MB, slope %+.2f MB/h "
                 "(%d samples)\n",
-                firstRss, lastRss, peakRss, slope, int(samples.size()));
+                firstRss, lastRss, peakRss, trend.overall, int(samples.size()));
     std::printf("  tickets on the board: first tenth %.1f, last tenth %.1f; each %.2f MB\n"
                 "  at the same board size: %+.2f MB/h, %+.1f MB over the %.1f h after warm-up\n",
                 firstBoard, lastBoard, trend.perTicket, trend.perHour, growth, judgedHours);
