@@ -86,7 +86,18 @@ bool E2eSession::startDisplay(QSize size)
             m_error = QStringLiteral("Xvfb did not start");
             return false;
         }
-        if (QTest::qWaitFor([display] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)); }, 5000)) {
+        // Another session may have taken the same number a moment before us:
+        // its socket appears too, so the server is ours only if its lock names us.
+        const auto ours = [this, display] {
+            QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(display));
+            return m_xvfb->state() == QProcess::Running && lock.open(QIODevice::ReadOnly)
+                && lock.readAll().trimmed().toLongLong() == m_xvfb->processId();
+        };
+        const auto settled = [this, display] {
+            return m_xvfb->state() != QProcess::Running
+                || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display));
+        };
+        if (QTest::qWaitFor(settled, 5000) && ours()) {
             m_display = display;
             return true;
         }
