@@ -70,11 +70,17 @@ void E2eSession::stop(std::unique_ptr<QProcess> &process)
     process.reset();
 }
 
+namespace {
+
+QString xSocketPath(int display) { return QStringLiteral("/tmp/.X11-unix/X%1").arg(display); }
+QString xLockPath(int display) { return QStringLiteral("/tmp/.X%1-lock").arg(display); }
+
+} // namespace
+
 bool E2eSession::startDisplay(QSize size)
 {
     for (int display = 90 + int(QCoreApplication::applicationPid() % 50); display < 240; ++display) {
-        if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))
-            || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display)))
+        if (QFile::exists(xSocketPath(display)) || QFile::exists(xLockPath(display)))
             continue;
         m_xvfb = std::make_unique<QProcess>();
         m_xvfb->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -89,13 +95,12 @@ bool E2eSession::startDisplay(QSize size)
         // Another session may have taken the same number a moment before us:
         // its socket appears too, so the server is ours only if its lock names us.
         const auto ours = [this, display] {
-            QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(display));
+            QFile lock(xLockPath(display));
             return m_xvfb->state() == QProcess::Running && lock.open(QIODevice::ReadOnly)
                 && lock.readAll().trimmed().toLongLong() == m_xvfb->processId();
         };
         const auto settled = [this, display] {
-            return m_xvfb->state() != QProcess::Running
-                || QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display));
+            return m_xvfb->state() != QProcess::Running || QFile::exists(xSocketPath(display));
         };
         if (QTest::qWaitFor(settled, 5000) && ours()) {
             m_display = display;
