@@ -118,6 +118,39 @@ TestCase {
         compare(screen.statusPicker.controller.productId, "p-l39-0")
     }
 
+    // Each column's cards stand on a lane of the screen's own colour, exactly
+    // as wide as the column and as tall as the scrolled board: the renderer
+    // then repaints the background per column, not as hundreds of pieces
+    // around the staggered cards (a board whose lanes drifted off the
+    // columns looks the same and scrolls slower).
+    function test_cards_stand_on_lanes_of_their_column_data() {
+        return [
+            { tag: "wide", width: 1280 },
+            { tag: "narrow", width: 700 },
+        ]
+    }
+    function test_cards_stand_on_lanes_of_their_column(data) {
+        const screen = createTemporaryObject(screenComponent, testCase, { width: data.width })
+        fixture.load(Data.feed(fixture.ago(0), tickets(24, Array.from({ length: 24 }, (_, i) => 1 + i % 5))))
+        const columns = findChild(screen, "kds-board-columns")
+        tryVerify(() => findChild(screen, "kds-ticket-o23") !== null && columns.contentHeight > columns.height)
+        compare(findChild(screen, "kds-board-lane-" + screen.board.columns), null)
+        for (let c = 0; c < screen.board.columns; ++c) {
+            const lane = findChild(screen, "kds-board-lane-" + c)
+            verify(lane, "lane " + c)
+            compare(Qt.colorEqual(lane.color, screen.color), true)
+            verify(lane.height >= columns.contentHeight)
+        }
+        for (let i = 0; i < 24; ++i) {
+            const card = findChild(screen, "kds-ticket-o" + i).parent
+            const column = Math.round((card.x - screen.board.inset) / (screen.board.columnWidth + screen.board.gap))
+            const lane = findChild(screen, "kds-board-lane-" + column)
+            verify(lane, "lane under o" + i)
+            compare(lane.x, card.x, "o" + i)
+            compare(lane.width, card.width, "o" + i)
+        }
+    }
+
     function test_error_is_shown_once_and_again_after_clearing() {
         const screen = createTemporaryObject(screenComponent, testCase)
         const spy = createTemporaryObject(spyComponent, testCase, { target: screen.board, signalName: "errorRaised" })

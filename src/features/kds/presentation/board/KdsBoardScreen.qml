@@ -216,6 +216,24 @@ Rectangle {
                 pixelAligned: true
                 ScrollBar.vertical: ScrollBar {}
 
+                // A lane of the screen's own colour under each column. The
+                // software renderer repaints a background only where no card
+                // covers it: under one board-wide background the columns'
+                // staggered cards cut that into hundreds of pieces, and every
+                // repaint built a clip table of megabytes for it, which the
+                // heap kept. Per lane it is a few pieces of its own column.
+                Repeater {
+                    model: boardCtl.columns
+                    delegate: Rectangle {
+                        required property int index
+                        objectName: "kds-board-lane-" + index
+                        x: boardCtl.inset + index * (boardCtl.columnWidth + boardCtl.gap)
+                        width: boardCtl.columnWidth
+                        height: Math.max(columns.contentHeight, columns.height)
+                        color: screen.color
+                    }
+                }
+
                 Repeater {
                     id: ticketRepeater
                     model: boardCtl.tickets
