@@ -118,19 +118,20 @@ TestCase {
         compare(screen.statusPicker.controller.productId, "p-l39-0")
     }
 
-    // Each column's cards stand on a lane of the screen's own colour, exactly
-    // as wide as the column and as tall as the scrolled board: the renderer
-    // then repaints the background per column, not as hundreds of pieces
-    // around the staggered cards (a board whose lanes drifted off the
-    // columns looks the same and scrolls slower).
-    function test_cards_stand_on_lanes_of_their_column_data() {
+    // Cards stand on whole pixels, each column's on a lane of the screen's own
+    // colour as wide as the column and as tall as the scrolled board: the
+    // renderer then repaints the background per column in a few pieces. A
+    // card edge inside a pixel, or a lane off its column, looks the same but
+    // cuts every repaint into hundreds of one-pixel slivers.
+    function test_cards_stand_on_whole_pixels_and_lanes_data() {
         return [
-            { tag: "wide", width: 1280 },
-            { tag: "narrow", width: 700 },
+            { tag: "inset and gap in fractions of a pixel", width: 1280 },
+            { tag: "narrow, fractional columns", width: 703 },
         ]
     }
-    function test_cards_stand_on_lanes_of_their_column(data) {
-        const screen = createTemporaryObject(screenComponent, testCase, { width: data.width })
+    function test_cards_stand_on_whole_pixels_and_lanes(data) {
+        const screen = createTemporaryObject(screenComponent, testCase)
+        screen.width = data.width
         fixture.load(Data.feed(fixture.ago(0), tickets(24, Array.from({ length: 24 }, (_, i) => 1 + i % 5))))
         const columns = findChild(screen, "kds-board-columns")
         tryVerify(() => findChild(screen, "kds-ticket-o23") !== null && columns.contentHeight > columns.height)
@@ -143,11 +144,21 @@ TestCase {
         }
         for (let i = 0; i < 24; ++i) {
             const card = findChild(screen, "kds-ticket-o" + i).parent
-            const column = Math.round((card.x - screen.board.inset) / (screen.board.columnWidth + screen.board.gap))
-            const lane = findChild(screen, "kds-board-lane-" + column)
-            verify(lane, "lane under o" + i)
+            for (const edge of [card.x, card.y, card.width, card.height])
+                verify(Number.isInteger(edge), "o" + i + ": " + edge)
+            const lane = findChild(screen, "kds-board-lane-" + screen.board.columnOf("o" + i))
             compare(lane.x, card.x, "o" + i)
             compare(lane.width, card.width, "o" + i)
+            verify(card.x + card.width <= columns.width, card.x + card.width + " > " + columns.width)
+        }
+        // Cards of a column do not overlap.
+        for (let i = 0; i < 24; ++i) {
+            const card = findChild(screen, "kds-ticket-o" + i).parent
+            for (let k = 0; k < 24; ++k) {
+                const other = findChild(screen, "kds-ticket-o" + k).parent
+                if (k !== i && other.x === card.x && other.y > card.y)
+                    verify(other.y >= card.y + card.height, "o" + k + " under o" + i)
+            }
         }
     }
 

@@ -227,7 +227,7 @@ Rectangle {
                     delegate: Rectangle {
                         required property int index
                         objectName: "kds-board-lane-" + index
-                        x: boardCtl.inset + index * (boardCtl.columnWidth + boardCtl.gap)
+                        x: boardCtl.columnX(index)
                         width: boardCtl.columnWidth
                         height: Math.max(columns.contentHeight, columns.height)
                         color: screen.color

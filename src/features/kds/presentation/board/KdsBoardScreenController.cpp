@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cmath>
 
 // The view probe's category: end-to-end runs count the messages shown.
 Q_LOGGING_CATEGORY(lcBoardProbe, "kds.e2e.probe", QtWarningMsg)
@@ -177,10 +178,18 @@ void KdsBoardScreenController::setScale(double scale)
     updateLayout();
 }
 
+// Cards stand on whole pixels: the software renderer repaints what a card
+// leaves uncovered, and a card edge inside a pixel leaves a one-pixel sliver
+// along every card, cutting each repaint of the board into hundreds of pieces.
 double KdsBoardScreenController::columnWidth() const
 {
     const double free = m_boardWidth - 2 * m_inset - (m_columns - 1) * m_gap;
-    return std::max(0.0, free / m_columns);
+    return std::max(0.0, std::floor(free / m_columns));
+}
+
+double KdsBoardScreenController::columnX(int column) const
+{
+    return std::round(m_inset + column * (columnWidth() + m_gap));
 }
 
 void KdsBoardScreenController::updateLayout()
@@ -225,7 +234,7 @@ void KdsBoardScreenController::updatePlacement()
     for (const QStringList &ids : std::as_const(m_columnIds)) {
         double y = m_inset;
         for (const QString &id : ids) {
-            m_tops.insert(id, y);
+            m_tops.insert(id, std::round(y));
             y += m_heights.value(id, estimates.value(id)) + m_gap;
         }
         bottom = std::max(bottom, y);
@@ -242,7 +251,7 @@ int KdsBoardScreenController::columnOf(const QString &orderId) const
 
 double KdsBoardScreenController::xOf(const QString &orderId) const
 {
-    return m_inset + columnOf(orderId) * (columnWidth() + m_gap);
+    return columnX(columnOf(orderId));
 }
 
 double KdsBoardScreenController::yOf(const QString &orderId) const

@@ -80,6 +80,7 @@ public:
     // Where a card goes: its column and its top, from the heights of the cards
     // above it in that column.
     Q_INVOKABLE int columnOf(const QString &orderId) const;
+    Q_INVOKABLE double columnX(int column) const;
     Q_INVOKABLE double xOf(const QString &orderId) const;
     Q_INVOKABLE double yOf(const QString &orderId) const;
     Q_INVOKABLE void setCardHeight(const QString &orderId, double height);

@@ -20,7 +20,8 @@ Rectangle {
     color: AppColors.card
     border.color: AppColors.border
     border.width: 1
-    implicitHeight: stack.implicitHeight + 2
+    // Whole pixels, as the board places cards on them.
+    implicitHeight: Math.ceil(stack.implicitHeight) + 2
 
     KdsTicketCard {
         id: ticket
