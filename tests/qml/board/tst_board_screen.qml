@@ -142,8 +142,9 @@ TestCase {
             compare(Qt.colorEqual(lane.color, screen.color), true)
             verify(lane.height >= columns.contentHeight)
         }
+        const cards = Array.from({ length: 24 }, (_, i) => findChild(screen, "kds-ticket-o" + i).parent)
         for (let i = 0; i < 24; ++i) {
-            const card = findChild(screen, "kds-ticket-o" + i).parent
+            const card = cards[i]
             for (const edge of [card.x, card.y, card.width, card.height])
                 verify(Number.isInteger(edge), "o" + i + ": " + edge)
             const lane = findChild(screen, "kds-board-lane-" + screen.board.columnOf("o" + i))
@@ -152,10 +153,8 @@ TestCase {
             verify(card.x + card.width <= columns.width, card.x + card.width + " > " + columns.width)
         }
         // Cards of a column do not overlap.
-        for (let i = 0; i < 24; ++i) {
-            const card = findChild(screen, "kds-ticket-o" + i).parent
-            for (let k = 0; k < 24; ++k) {
-                const other = findChild(screen, "kds-ticket-o" + k).parent
+        for (const [i, card] of cards.entries()) {
+            for (const [k, other] of cards.entries()) {
                 if (k !== i && other.x === card.x && other.y > card.y)
                     verify(other.y >= card.y + card.height, "o" + k + " under o" + i)
             }

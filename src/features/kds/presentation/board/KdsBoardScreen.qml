@@ -220,8 +220,8 @@ Rectangle {
                 // software renderer repaints a background only where no card
                 // covers it: under one board-wide background the columns'
                 // staggered cards cut that into hundreds of pieces, and every
-                // repaint built a clip table of megabytes for it, which the
-                // heap kept. Per lane it is a few pieces of its own column.
+                // repaint built a clip table of megabytes for them. Per lane it
+                // is a few pieces of its own column.
                 Repeater {
                     model: boardCtl.columns
                     delegate: Rectangle {
