@@ -7,7 +7,12 @@
 //   - memory is flat after the warm-up: what it grew by at the same number of
 //     tickets on the board (least squares over time and board size; a board
 //     that happens to be busier at the end rightly holds more), the raw first
-//     and last samples beside it;
+//     and last samples beside it. The C library keeps the heap of the busiest
+//     board a process has had, so memory steps up whenever the board reaches a
+//     new high; a warm-up that never met the run's busiest board would count
+//     those steps as growth. So in the warm-up the kitchen holds its tickets
+//     until the board is busier than the rush will make it (--peak), then
+//     serves the backlog; the run says when the board outgrew that peak;
 //   - every order the generator created was shown within 1 s, and every ticket
 //     left the board within 1 s of leaving the feed (served here: known to the
 //     millisecond; cancelled: seen leaving by this side's own poll of the feed
@@ -16,7 +21,7 @@
 //     as shown once it is on the board, drawn or below the fold (the board
 //     draws only the cards in sight; a cook scrolls to the rest).
 //
-//   bench_long_rush [--minutes 120] [--rush 6] [--warmup 10] [--serve-after 6] [--seed 1]
+//   bench_long_rush [--minutes 120] [--rush 6] [--warmup 15] [--peak 40] [--serve-after 6] [--seed 1]
 #include "E2eSession.h"
 
 #include <QCommandLineParser>
@@ -140,15 +145,20 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     const QCommandLineOption minutesOption("minutes", "How long the rush lasts.", "MIN", "120");
     const QCommandLineOption rushOption("rush", "Generator events per minute.", "RATE", "6");
-    const QCommandLineOption warmupOption("warmup", "Minutes before memory and descriptors are judged.", "MIN", "10");
+    const QCommandLineOption warmupOption("warmup", "Minutes before memory and descriptors are judged.", "MIN", "15");
+    const QCommandLineOption peakOption("peak",
+                                        "Tickets the board reaches in the warm-up before the kitchen serves any "
+                                        "(0: serve from the start).",
+                                        "TICKETS", "40");
     const QCommandLineOption serveOption("serve-after", "Minutes after which the kitchen serves a ticket.", "MIN", "6");
     const QCommandLineOption seedOption("seed", "Seed of this kitchen's choices.", "SEED", "1");
-    parser.addOptions({minutesOption, rushOption, warmupOption, serveOption, seedOption});
+    parser.addOptions({minutesOption, rushOption, warmupOption, peakOption, serveOption, seedOption});
     parser.process(app);
     const qint64 durationMs = qint64(parser.value(minutesOption).toDouble() * 60'000);
     const qint64 warmupMs = qint64(parser.value(warmupOption).toDouble() * 60'000);
     const qint64 serveAfterMs = qint64(parser.value(serveOption).toDouble() * 60'000);
     const double rush = parser.value(rushOption).toDouble();
+    const int peak = parser.value(peakOption).toInt();
     QRandomGenerator random(parser.value(seedOption).toUInt());
 
     if (const QString missing = E2eSession::missingTools(); !missing.isEmpty()) {
@@ -170,8 +180,9 @@ int main(int argc, char *argv[])
     if (session.simulatorAdmin("POST", "/sim/generator", {{"enabled", true}, {"rushRate", rush}}).isNull())
         return fail("the generator did not start");
     const qint64 startedAt = session.elapsedMs();
-    std::printf("long rush: %s min at %.1f generator events per minute, warm-up %s min, serving after %s min\n",
+    std::printf("long rush: %s min at %.1f generator events per minute, warm-up %s min%s, serving after %s min\n",
                 qPrintable(parser.value(minutesOption)), rush, qPrintable(parser.value(warmupOption)),
+                peak > 0 ? qPrintable(QStringLiteral(" (board held to %1 tickets)").arg(peak)) : "",
                 qPrintable(parser.value(serveOption)));
     // Until the first tickets are served the board only grows, and each
     // ticket's card grows with the lines added to it while it waits.
@@ -198,6 +209,19 @@ int main(int argc, char *argv[])
     const QString displayFeed = QStringLiteral("GET /api/v1/kds/orders?groupId=hot%2Ccold%2Cgrill%2Cbar → 200");
 
     QHash<QString, Ticket> tickets;
+    const auto ticketsOnBoard = [&] {
+        int n = 0;
+        for (auto it = tickets.cbegin(); it != tickets.cend(); ++it) {
+            const auto history = session.placedHistory("kds-ticket-" + it.key());
+            n += !history.isEmpty() && history.last().second;
+        }
+        return n;
+    };
+    // The hold ends at the peak, or with a third of the warm-up left so the
+    // backlog is served before memory is judged.
+    bool holding = peak > 0;
+    int heldPeak = 0;
+    qint64 heldUntil = -1;
     QList<qint64> displayFetches; // when the display's feed requests reached the simulator
     QList<Sample> samples;
     qsizetype simRead = 0;
@@ -218,10 +242,7 @@ int main(int argc, char *argv[])
         if (now >= nextSample) {
             nextSample = now + 30'000;
             if (auto s = sample(pid, now - startedAt)) {
-                for (auto it = tickets.cbegin(); it != tickets.cend(); ++it) {
-                    const auto history = session.placedHistory("kds-ticket-" + it.key());
-                    s->tickets += !history.isEmpty() && history.last().second;
-                }
+                s->tickets = ticketsOnBoard();
                 samples.append(*s);
             } else
                 return fail("the display is gone:\n" + session.kdsOutput().right(4000));
@@ -242,7 +263,13 @@ int main(int argc, char *argv[])
         }
         if (now >= nextServe) {
             nextServe = now + 15'000;
-            for (auto it = tickets.begin(); it != tickets.end(); ++it) {
+            if (holding) {
+                heldPeak = ticketsOnBoard();
+                holding = heldPeak < peak && now - startedAt < warmupMs * 2 / 3;
+                if (!holding)
+                    heldUntil = now - startedAt;
+            }
+            for (auto it = tickets.begin(); !holding && it != tickets.end(); ++it) {
                 // Each ticket is served between 0.5 and 1.5 times the set time after it came.
                 const qint64 due = qint64(double(serveAfterMs) * (0.5 + random.generateDouble()));
                 if (it->createdAt >= 0 && it->servedAt < 0 && it->leftAt < 0 && it->inFeed && now - it->createdAt > due)
@@ -335,6 +362,13 @@ int main(int argc, char *argv[])
     const double judgedHours = after.size() < 2 ? 0 : (after.last().atMs - after.first().atMs) / 3'600'000.0;
     const double growth = trend.perHour * judgedHours;
 
+    if (peak > 0)
+        std::printf("warm-up: the kitchen held its tickets until the board had %d (%.1f min), then served as usual; "
+                    "after the warm-up the board had at most %d%s\n",
+                    heldPeak, heldUntil / 60'000.0, maxOf(after, &Sample::tickets),
+                    maxOf(after, &Sample::tickets) > heldPeak ? ": busier than in the warm-up, so memory may step "
+                                                                "with it"
+                                                              : "");
     std::printf("tickets created: %d; shown: %s; later than 1 s: %d; never shown while listed: %d\n", created,
                 qPrintable(spread(showLatency)), lateShown, notShown);
     std::printf("  floor: the display's feed request reached the simulator %s after the order was made\n"
