@@ -176,6 +176,20 @@ Item {
             verify(!KdsThemeMode.dark)
         }
 
+        // A chip's width follows its text only as a preference: where its
+        // column stretches it, a new language must not shrink it back.
+        function test_sound_chips_span_their_column_after_a_language_change() {
+            openSettings()
+            tap("kds-settings-tab-appearance")
+            const chip = find("kds-settings-sound-newTicket")
+            verify(chip)
+            tryVerify(() => chip.width > 0 && chip.width === chip.parent.width, 2000, "the chip does not span its column")
+            tap("kds-settings-lang-ru")
+            waitForItemPolished(settings.contentItem)
+            tryVerify(() => chip.width === chip.parent.width, 2000,
+                      "after the language change the chip is " + chip.width + " of " + chip.parent.width)
+        }
+
         function test_escape_and_a_tap_outside_are_cancel_data() {
             return [ { tag: "escape" }, { tag: "tap outside" }, { tag: "cross" } ]
         }

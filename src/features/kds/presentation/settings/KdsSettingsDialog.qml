@@ -628,7 +628,7 @@ Popup {
         property bool selected: false
         minimumHeight: 44
         tileStyle: selected ? "selected" : "neutral"
-        width: Math.max(dialog.s(72), chipText.implicitWidth + 2 * dialog.s(16))
+        implicitWidth: Math.max(dialog.s(72), chipText.implicitWidth + 2 * dialog.s(16))
         KdsText {
             id: chipText
             anchors.centerIn: parent
