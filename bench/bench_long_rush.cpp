@@ -147,7 +147,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption rushOption("rush", "Generator events per minute.", "RATE", "6");
     const QCommandLineOption warmupOption("warmup", "Minutes before memory and descriptors are judged.", "MIN", "15");
     const QCommandLineOption peakOption("peak",
-                                        "Tickets the board reaches in the warm-up before the kitchen serves any "
+                                        "Generated tickets the board reaches in the warm-up before the kitchen serves any "
                                         "(0: serve from the start).",
                                         "TICKETS", "40");
     const QCommandLineOption serveOption("serve-after", "Minutes after which the kitchen serves a ticket.", "MIN", "6");
@@ -363,9 +363,10 @@ int main(int argc, char *argv[])
     const double growth = trend.perHour * judgedHours;
 
     if (peak > 0)
-        std::printf("warm-up: the kitchen held its tickets until the board had %d (%.1f min), then served as usual; "
+        std::printf("warm-up: the kitchen held its tickets until the board had %d (%.1f min%s), then served as usual; "
                     "after the warm-up the board had at most %d%s\n",
-                    heldPeak, heldUntil / 60'000.0, maxOf(after, &Sample::tickets),
+                    heldPeak, heldUntil / 60'000.0, heldPeak < peak ? ", when a third of the warm-up was left" : "",
+                    maxOf(after, &Sample::tickets),
                     maxOf(after, &Sample::tickets) > heldPeak ? ": busier than in the warm-up, so memory may step "
                                                                 "with it"
                                                               : "");
