@@ -362,14 +362,12 @@ int main(int argc, char *argv[])
     const double judgedHours = after.size() < 2 ? 0 : (after.last().atMs - after.first().atMs) / 3'600'000.0;
     const double growth = trend.perHour * judgedHours;
 
+    const int busiestAfter = maxOf(after, &Sample::tickets);
     if (peak > 0)
         std::printf("warm-up: the kitchen held its tickets until the board had %d (%.1f min%s), then served as usual; "
                     "after the warm-up the board had at most %d%s\n",
                     heldPeak, heldUntil / 60'000.0, heldPeak < peak ? ", when a third of the warm-up was left" : "",
-                    maxOf(after, &Sample::tickets),
-                    maxOf(after, &Sample::tickets) > heldPeak ? ": busier than in the warm-up, so memory may step "
-                                                                "with it"
-                                                              : "");
+                    busiestAfter, busiestAfter > heldPeak ? ": busier than in the warm-up, so memory may step with it" : "");
     std::printf("tickets created: %d; shown: %s; later than 1 s: %d; never shown while listed: %d\n", created,
                 qPrintable(spread(showLatency)), lateShown, notShown);
     std::printf("  floor: the display's feed request reached the simulator %s after the order was made\n"
