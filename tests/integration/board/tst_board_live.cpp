@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <optional>
+
 class TestBoardLive : public BoardOnSimulator {
     Q_OBJECT
 private Q_SLOTS:
@@ -29,6 +32,8 @@ private Q_SLOTS:
     void deadServerTurnsStaleAndLiveOneClearsIt();
     void changedConnectionRebuildsTheBoard();
     void slowServerKeepsNoPileOfPolls();
+    void slowFeedUnderAnEventStorm_data();
+    void slowFeedUnderAnEventStorm();
 
 private:
     // Builds the store and waits for its first load and its live channel.
@@ -159,22 +164,108 @@ void TestBoardLive::slowServerKeepsNoPileOfPolls()
             count += r.method == QLatin1String("GET") && r.target.startsWith(QLatin1String("/api/v1/kds/orders"));
         return count;
     };
-    // Answers now take a minute: six polls go out and none is answered
-    // within its receive limit of 30 s.
+    // Answers now take a minute: the one feed request out is waited for,
+    // never joined by another, until its receive limit of 30 s.
     m_sim->setResponseDelay(60'000);
-    for (int i = 1; i <= 6; ++i) {
-        const int before = feedRequests();
+    const int asked = feedRequests();
+    m_clock->advance(5'000);
+    QVERIFY(QTest::qWaitFor([&] { return feedRequests() == asked + 1; }, 5'000));
+    for (int i = 2; i <= 5; ++i)
         m_clock->advance(5'000);
-        QVERIFY(QTest::qWaitFor([&] { return feedRequests() == before + 1; }, 5'000));
-    }
     // Qt sends at most six requests to one server at a time: a cook's action
-    // still goes out at once because the superseded polls were given up.
+    // still goes out at once because polls never pile up.
     const int before = m_sim->requestCount();
     (void)m_board->bumpOrder(orderId);
     QVERIFY(QTest::qWaitFor([&] { return m_sim->requestCount() == before + 1; }, 5'000));
     QCOMPARE(m_sim->lastRequestMethod(), QStringLiteral("PATCH"));
+    QCOMPARE(feedRequests(), asked + 1);
     QVERIFY(!m_board->state().errorMessage);
     QCOMPARE(m_board->state().orders.size(), shown.size());
+}
+
+void TestBoardLive::slowFeedUnderAnEventStorm_data()
+{
+    QTest::addColumn<int>("feedMs");
+    QTest::newRow("feed 0.3 s") << 300;
+    QTest::newRow("feed 0.7 s") << 700;
+    QTest::newRow("feed 6 s") << 6'000;
+}
+
+// Several tills and screens announce changes every 0.3 s while the feed takes
+// longer than that to answer: every answer still reaches the board, a new
+// ticket shows within the coalescing delay plus two feed answers, and a
+// ticket the cook served never comes back from an answer sent before.
+void TestBoardLive::slowFeedUnderAnEventStorm()
+{
+    QFETCH(int, feedMs);
+    const QString served = addPlov();
+    QVERIFY(startBoard());
+    QVERIFY(m_board->state().findOrder(served));
+
+    int asked = 0;
+    QList<qint64> dueAt; // when each feed answer leaves the server, on the fake clock
+    connect(m_sim.get(), &PosSimulator::requestHandled, this, [&](const QString &method, const QString &target) {
+        if (method == QLatin1String("GET") && target.startsWith(QLatin1String("/api/v1/kds/orders"))) {
+            ++asked;
+            dueAt << m_clock->elapsedMs() + feedMs;
+        }
+    });
+    int applied = 0;
+    bool servedCameBack = false;
+    bool servedYet = false;
+    connect(m_board.get(), &KdsNotifier::feedLoaded, this, [&] { ++applied; });
+    connect(m_board.get(), &KdsNotifier::stateChanged, this, [&] {
+        servedCameBack = servedCameBack || (servedYet && m_board->state().findOrder(served));
+    });
+    QSignalSpy events(m_live.get(), &WsClient::events);
+
+    m_sim->setFeedDelay(feedMs);
+    m_sim->setEventStream(300);
+    const qint64 start = m_clock->elapsedMs();
+    const qint64 stormMs = std::max(20'000, 4 * feedMs);
+    const qint64 changeAt = start + stormMs / 3 + 130; // mid-storm, off the event beat
+    const qint64 serveAt = start + stormMs / 4 + 70;
+    QString added;
+    std::optional<qint64> shownAt;
+    int mostOut = 0;
+    for (qint64 now = start; now < start + stormMs; now += 10) {
+        m_clock->advance(10);
+        const qint64 t = m_clock->elapsedMs();
+        // What this step set off over the sockets has landed before time moves on
+        const int eventsDue = int((t - start) / 300);
+        const int answersDue = int(std::count_if(dueAt.cbegin(), dueAt.cend(), [&](qint64 due) { return due <= t; }));
+        // (a request the display sent has reached the server, or its delay
+        // would start late on the fake clock).
+        const auto landed = [&] {
+            return events.size() >= eventsDue && applied >= answersDue
+                && (!m_board->isFeedRequestOut() || asked > applied);
+        };
+        QVERIFY2(QTest::qWaitFor(landed, 10'000),
+                 qPrintable(QStringLiteral("at %1 ms: %2 of %3 answers applied").arg(t - start).arg(applied).arg(answersDue)));
+        QTest::qWait(0);
+        mostOut = std::max(mostOut, asked - applied);
+        if (!servedYet && t >= serveAt) {
+            servedYet = true;
+            (void)m_board->serveOrder(served);
+        }
+        if (added.isEmpty() && t >= changeAt)
+            added = addPlov();
+        if (!added.isEmpty() && !shownAt && m_board->state().findOrder(added))
+            shownAt = t;
+    }
+    m_sim->setEventStream(0);
+
+    QVERIFY(asked >= 3);
+    QCOMPARE(mostOut, 1);                   // never more than one feed request out
+    QVERIFY(asked - applied <= 1);          // every answer that came was applied
+    QVERIFY(!m_board->state().errorMessage);
+    QCOMPARE(m_board->state().consecutiveFailures, 0);
+    QVERIFY(shownAt.has_value());
+    const qint64 bound = 250 + 2 * feedMs + 16;
+    QVERIFY2(*shownAt - changeAt <= bound,
+             qPrintable(QStringLiteral("shown after %1 ms, bound %2 ms").arg(*shownAt - changeAt).arg(bound)));
+    QVERIFY(!servedCameBack);
+    QVERIFY(!m_board->state().findOrder(served));
 }
 
 QTEST_GUILESS_MAIN(TestBoardLive)

@@ -94,6 +94,24 @@ void KdsNotifier::dispose()
     m_refetchTimer.reset();
     m_firstRefresh.reset();
     disconnect(m_liveSubscription);
+    giveUpFeed();
+}
+
+void KdsNotifier::giveUpFeed()
+{
+    std::optional<TrailingRefresh> trailing = std::exchange(m_trailingRefresh, std::nullopt);
+    dropFeedRequest();
+    if (trailing)
+        trailing->done.complete();
+}
+
+void KdsNotifier::dropFeedRequest()
+{
+    if (!m_feedOut)
+        return;
+    qCInfo(lcTiming).noquote() << "feed given up" << TimingMarks::monotonicNs();
+    const ApiAbort abort = std::exchange(m_feedOut, std::nullopt)->abort;
+    abort.abort();
 }
 
 bool KdsNotifier::isStale() const
@@ -157,33 +175,75 @@ QString KdsNotifier::failureText(std::exception_ptr error)
 
 QFuture<void> KdsNotifier::refresh(bool silent)
 {
-    const quint64 generation = ++m_generation;
-    // Against a slow server superseded polls would otherwise hold the few
-    // connections Qt opens to one host, and actions would queue behind them.
-    m_feedAbort.abort();
-    m_feedAbort = ApiAbort();
     if (!silent)
         publish(m_state.copyWith({.isLoading = true, .clearError = true}));
-    Completer<void> done;
-    const QStringList ids = stationIds();
+    // A request out for stations this screen no longer shows is nobody's. Any
+    // other is waited for: giving it up for a newer one would starve the board
+    // whenever asks come faster than the feed's round trip.
+    QFuture<void> asked = askAfterAnswer(silent);
+    if (m_feedOut && m_feedOut->stationIds != stationIds())
+        dropFeedRequest();
+    sendTrailingRefresh();
+    return asked;
+}
+
+void KdsNotifier::sendFeedRequest(bool silent, Completer<void> done)
+{
+    const quint64 serial = ++m_generation;
+    // A retry tap joined to a request out shows loading until its own answer.
+    if (!silent && !m_state.isLoading)
+        publish(m_state.copyWith({.isLoading = true}));
+    m_feedOut = FeedRequest{.serial = serial, .actionMark = m_actions.mark(), .stationIds = stationIds(), .abort = {}};
     qCInfo(lcTiming).noquote() << "feed asked" << TimingMarks::monotonicNs();
-    whenDone(guarded([&] { return m_api.listActiveOrders(ids, m_feedAbort); }), this,
-             [this, generation, silent, done](QFuture<KdsFeedDto> answer) mutable {
-                 if (generation != m_generation) {
-                     done.complete();
-                     return;
-                 }
-                 try {
-                     const KdsFeedDto dto = answer.result();
-                     qCInfo(lcTiming).noquote() << "feed read" << TimingMarks::monotonicNs();
-                     applyFeed(KdsMapper::feedFromDto(dto, m_scheduler.now()));
-                     qCInfo(lcTiming).noquote() << "feed applied" << TimingMarks::monotonicNs();
-                 } catch (...) {
-                     recordFailure(failureText(std::current_exception()), silent);
-                 }
+    whenDone(guarded([&] { return m_api.listActiveOrders(m_feedOut->stationIds, m_feedOut->abort); }), this,
+             [this, serial, silent, done](QFuture<KdsFeedDto> answer) mutable {
+                 // Before our waiters run: whatever they ask next joins it. A
+                 // request given up leaves what follows to whoever gave it up.
+                 if (takeFeedAnswer(serial, silent, answer))
+                     sendTrailingRefresh();
                  done.complete();
              });
-    return done.future();
+}
+
+bool KdsNotifier::takeFeedAnswer(quint64 serial, bool silent, QFuture<KdsFeedDto> &answer)
+{
+    if (!m_feedOut || m_feedOut->serial != serial)
+        return false; // given up
+    const FeedRequest request = *std::exchange(m_feedOut, std::nullopt);
+    if (request.stationIds != stationIds()) {
+        // Asked for other stations than the screen shows now: ask again.
+        qCInfo(lcTiming).noquote() << "feed dropped" << TimingMarks::monotonicNs();
+        (void)askAfterAnswer(silent);
+        return true;
+    }
+    try {
+        const KdsFeedDto dto = answer.result();
+        qCInfo(lcTiming).noquote() << "feed read" << TimingMarks::monotonicNs();
+        KdsBoardFeed feed = KdsMapper::feedFromDto(dto, m_scheduler.now());
+        feed.orders = m_actions.guard(feed.orders, m_state.orders, request.actionMark);
+        applyFeed(feed);
+        qCInfo(lcTiming).noquote() << "feed applied" << TimingMarks::monotonicNs();
+    } catch (...) {
+        qCInfo(lcTiming).noquote() << "feed failed" << TimingMarks::monotonicNs();
+        recordFailure(failureText(std::current_exception()), silent);
+    }
+    return true;
+}
+
+QFuture<void> KdsNotifier::askAfterAnswer(bool silent)
+{
+    if (!m_trailingRefresh)
+        m_trailingRefresh.emplace();
+    m_trailingRefresh->silent = m_trailingRefresh->silent && silent;
+    return m_trailingRefresh->done.future();
+}
+
+void KdsNotifier::sendTrailingRefresh()
+{
+    if (m_feedOut || !m_trailingRefresh)
+        return;
+    const TrailingRefresh trailing = *std::exchange(m_trailingRefresh, std::nullopt);
+    sendFeedRequest(trailing.silent, trailing.done);
 }
 
 void KdsNotifier::applyFeed(const KdsBoardFeed &feed)
@@ -261,11 +321,13 @@ QString KdsNotifier::targetStatusText(OrderStatus status)
 }
 
 template <typename T>
-QFuture<void> KdsNotifier::finishOrderCall(QFuture<T> call, const QList<OrderEntity> &snapshot, bool refreshAfter,
-                                           std::function<void()> onSuccess)
+QFuture<void> KdsNotifier::finishOrderCall(const QString &orderId, QFuture<T> call, const QList<OrderEntity> &snapshot,
+                                           bool refreshAfter, std::function<void()> onSuccess)
 {
     Completer<void> done;
-    whenDone(call, this, [this, snapshot, refreshAfter, onSuccess, done](QFuture<T> answer) mutable {
+    m_actions.begin(orderId);
+    whenDone(call, this, [this, orderId, snapshot, refreshAfter, onSuccess, done](QFuture<T> answer) mutable {
+        m_actions.end(orderId);
         try {
             throwIfFailed(answer);
         } catch (...) {
@@ -313,8 +375,10 @@ QFuture<void> KdsNotifier::setItemStatus(QString itemId, QString orderId, Kitche
 
     Completer<void> done;
     const std::optional<QString> employee = cookId();
+    m_actions.begin(orderId);
     whenDone(guarded([&] { return m_api.updateItemStatus(orderId, itemId, status, quantity, employee); }), this,
              [this, snapshot, itemId, orderId, replaceLine, done](QFuture<KdsItemStatusResultDto> answer) mutable {
+                 m_actions.end(orderId);
                  QSet<QString> busy = m_state.busyItemIds;
                  busy.remove(itemId);
                  try {
@@ -362,7 +426,8 @@ QFuture<void> KdsNotifier::startCooking(QString orderId)
                                   return o.copyWith({.status = OrderStatus::cooking});
                               })}));
     const QStringList ids = stationIds();
-    return finishOrderCall(guarded([&] { return m_api.bumpOrder(orderId, ids); }), snapshot, true, announce);
+    return finishOrderCall(orderId, guarded([&] { return m_api.bumpOrder(orderId, ids); }), snapshot, true,
+                           announce);
 }
 
 QFuture<void> KdsNotifier::bumpOrder(QString orderId)
@@ -391,7 +456,8 @@ QFuture<void> KdsNotifier::bumpOrder(QString orderId)
         break;
     }
     const QStringList ids = stationIds();
-    return finishOrderCall(guarded([&] { return m_api.bumpOrder(orderId, ids); }), snapshot, true, announce);
+    return finishOrderCall(orderId, guarded([&] { return m_api.bumpOrder(orderId, ids); }), snapshot, true,
+                           announce);
 }
 
 QFuture<void> KdsNotifier::serveOrder(QString orderId)
@@ -408,7 +474,8 @@ QFuture<void> KdsNotifier::serveOrder(QString orderId)
     const std::function<void()> announce = announceBump(*order, KdsBumpOutcome::served, before);
     publish(m_state.copyWith({.orders = ordersWithout(orderId)}));
     // The next periodic refresh confirms the removal.
-    return finishOrderCall(guarded([&] { return m_api.serveOrder(orderId); }), snapshot, false, announce);
+    return finishOrderCall(orderId, guarded([&] { return m_api.serveOrder(orderId); }), snapshot, false,
+                           announce);
 }
 
 QFuture<void> KdsNotifier::changeOrderStatus(QString orderId, OrderStatus status)
@@ -423,7 +490,8 @@ QFuture<void> KdsNotifier::changeOrderStatus(QString orderId, OrderStatus status
     }
     const QStringList ids = stationIds();
     const QString target = targetStatusText(status);
-    return finishOrderCall(guarded([&] { return m_api.recallOrder(orderId, ids, target); }), snapshot, true);
+    return finishOrderCall(orderId, guarded([&] { return m_api.recallOrder(orderId, ids, target); }), snapshot,
+                           true);
 }
 
 QFuture<bool> KdsNotifier::recallOrder(QString orderId, OrderStatus status)
@@ -460,7 +528,8 @@ QFuture<void> KdsNotifier::acknowledgeCancellation(QString cancellationId, QStri
                                   return o.copyWith({.cancellations = rest});
                               })}));
     const std::optional<QString> employee = cookId();
-    return finishOrderCall(guarded([&] { return m_api.acknowledgeCancellation(cancellationId, employee); }),
+    return finishOrderCall(orderId,
+                           guarded([&] { return m_api.acknowledgeCancellation(cancellationId, employee); }),
                            snapshot, true);
 }
 
@@ -489,7 +558,8 @@ QFuture<void> KdsNotifier::acknowledgeStop(QString orderId)
     Completer<void> done;
     whenDone(acknowledgeEach(live, orderId), this, [this, orderId, snapshot, done](QFuture<void>) mutable {
         publish(m_state.copyWith({.orders = ordersWithout(orderId)}));
-        whenDone(finishOrderCall(guarded([&] { return m_api.acknowledgeStop(orderId); }), snapshot, false), this,
+        whenDone(finishOrderCall(orderId, guarded([&] { return m_api.acknowledgeStop(orderId); }), snapshot, false),
+                 this,
                  [done](QFuture<void>) mutable { done.complete(); });
     });
     return done.future();
@@ -549,6 +619,12 @@ const Provider<KdsNotifier> kdsNotifierProvider("kdsNotifierProvider", [](Provid
         if (auto n = weak.lock())
             n->dispose();
     });
+    // The board outlives a sign-out, but the feed it asked for is nobody's now.
+    QObject::connect(&ref.container(), &AppContainer::invalidated, notifier.get(),
+                     [n = notifier.get(), session](const QString &name) {
+                         if (name == QLatin1String(authStateProvider.name()) && !session->isLoggedIn())
+                             n->giveUpFeed();
+                     });
     notifier->build(live.get());
     return notifier;
 });

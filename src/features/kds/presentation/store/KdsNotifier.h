@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/async/Futures.h"
 #include "core/network/ApiAbort.h"
 #include "core/providers/AppContainer.h"
 #include "features/kds/data/KdsDtos.h"
 #include "features/kds/domain/entities/KdsBoardFeed.h"
 #include "features/kds/domain/entities/KdsEnums.h"
+#include "features/kds/presentation/store/KdsActionLedger.h"
 #include "features/kds/presentation/store/KdsBumpRecord.h"
 #include "features/kds/presentation/store/KdsState.h"
 
@@ -69,8 +71,13 @@ public:
     Q_INVOKABLE bool isBusy(const QString &itemId) const { return m_state.busyItemIds.contains(itemId); }
 
     // Fetches the feed once. Silent: no loading mark, failures only counted.
-    // A feed request still out is given up: its answer would be dropped.
+    // At most one feed request is out: a refresh asked meanwhile is made once,
+    // right after that answer, however many were asked; its future finishes
+    // with that trailing request.
     QFuture<void> refresh(bool silent);
+    // Gives up the feed request out and any trailing one (the cook signed out).
+    void giveUpFeed();
+    bool isFeedRequestOut() const { return m_feedOut.has_value(); }
     Q_INVOKABLE void refreshVisible() { (void)refresh(false); }
     Q_INVOKABLE void clearError();
     // An "order." event schedules one refetch for the whole burst.
@@ -128,6 +135,13 @@ Q_SIGNALS:
 
 private:
     void publish(KdsState next);
+    void sendFeedRequest(bool silent, Completer<void> done);
+    void dropFeedRequest();
+    // Takes the answer to the request out; false when it was given up meanwhile.
+    bool takeFeedAnswer(quint64 serial, bool silent, QFuture<KdsFeedDto> &answer);
+    // Remembers a refresh to make as soon as no request is out (one for all).
+    QFuture<void> askAfterAnswer(bool silent);
+    void sendTrailingRefresh();
     void recordFailure(const QString &text, bool silent);
     QStringList stationIds() const;
     std::optional<QString> cookId() const;
@@ -137,9 +151,10 @@ private:
     // Runs a server call whose answer is not used: refresh on success when asked,
     // rollback on failure.
     // onSuccess runs once the server took it, before that refresh.
+    // The call is recorded as an action on orderId until it ends.
     template <typename T>
-    QFuture<void> finishOrderCall(QFuture<T> call, const QList<OrderEntity> &snapshot, bool refreshAfter,
-                                  std::function<void()> onSuccess = {});
+    QFuture<void> finishOrderCall(const QString &orderId, QFuture<T> call, const QList<OrderEntity> &snapshot,
+                                  bool refreshAfter, std::function<void()> onSuccess = {});
     // Announces a bump of order once the server took it.
     std::function<void()> announceBump(const OrderEntity &order, KdsBumpOutcome outcome, OrderStatus before);
     QFuture<void> acknowledgeEach(QList<QString> cancellationIds, const QString &orderId);
@@ -154,8 +169,22 @@ private:
     std::unique_ptr<TimerHandle> m_refetchTimer;
     std::unique_ptr<TimerHandle> m_firstRefresh;
     QMetaObject::Connection m_liveSubscription;
-    quint64 m_generation = 0;
-    ApiAbort m_feedAbort; // the latest feed request
+    // The one feed request out, and what the store knew when it was sent.
+    struct FeedRequest {
+        quint64 serial = 0;
+        quint64 actionMark = 0;
+        QStringList stationIds;
+        ApiAbort abort;
+    };
+    // Refreshes asked while a request was out, made as one after its answer.
+    struct TrailingRefresh {
+        bool silent = true;
+        Completer<void> done;
+    };
+    std::optional<FeedRequest> m_feedOut;
+    std::optional<TrailingRefresh> m_trailingRefresh;
+    quint64 m_generation = 0; // serial of the latest feed request
+    KdsActionLedger m_actions;
 };
 
 // The board store; rebuilt with the live channel, that is whenever the stored

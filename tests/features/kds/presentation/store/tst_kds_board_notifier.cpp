@@ -9,7 +9,8 @@
 using namespace BoardData;
 
 // The board store's refresh cycle on fake time: first load, polling, live
-// bursts, the generation rule, failures, staleness and busy marks.
+// bursts, one feed request at a time, answers that predate the cook's own
+// actions, failures, staleness and busy marks.
 class TestKdsBoardNotifier : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -18,12 +19,18 @@ private Q_SLOTS:
     void firstRefreshIsVisibleThenPollsSilently();
     void liveBurstCostsOneRefresh_data();
     void liveBurstCostsOneRefresh();
-    void olderAnswerAfterNewerChangesNothing_data();
-    void olderAnswerAfterNewerChangesNothing();
+    void refreshesAskedWhileOneIsOutBecomeOne_data();
+    void refreshesAskedWhileOneIsOutBecomeOne();
+    void slowFeedIsNeverGivenUpByPolls();
+    void answerSentBeforeAnActionNeverPutsItBack_data();
+    void answerSentBeforeAnActionNeverPutsItBack();
+    void answerForOtherStationsIsDropped_data();
+    void answerForOtherStationsIsDropped();
+    void signOutGivesUpTheFeed();
     void silentFailuresKeepTheVisibleMessage();
     void staleAfterTwentySeconds_data();
     void staleAfterTwentySeconds();
-    void busyMarksSurviveOnlyForPresentLines();
+    void busyLinesKeepTheirTicketAsShown();
     void malformedAnswerIsAFailure();
     void disposeStopsTimers();
     void copyWithClearErrorWins();
@@ -53,6 +60,7 @@ void TestKdsBoardNotifier::firstRefreshIsVisibleThenPollsSilently()
     f.scheduler.advance(1);
     QCOMPARE(f.api.feeds.size(), 2);
     QCOMPARE(changes.size(), 0); // a silent refresh shows no loading
+    f.answerFeed(feed({}));
     f.scheduler.advance(5'000);
     QCOMPARE(f.api.feeds.size(), 3);
 }
@@ -84,41 +92,222 @@ void TestKdsBoardNotifier::liveBurstCostsOneRefresh()
     QCOMPARE(int(f.api.feeds.size()), before);
     f.scheduler.advance(1);
     QCOMPARE(int(f.api.feeds.size()), before + refreshes);
+    if (refreshes > 0)
+        f.answerFeed(feed({}));
     // the next event starts a new window
     f.notifier->handleLiveEvent(KdsWsEvent{QStringLiteral("order.created")});
     f.scheduler.advance(250);
     QCOMPARE(int(f.api.feeds.size()), before + refreshes + 1);
 }
 
-void TestKdsBoardNotifier::olderAnswerAfterNewerChangesNothing_data()
+void TestKdsBoardNotifier::refreshesAskedWhileOneIsOutBecomeOne_data()
 {
-    QTest::addColumn<bool>("olderSucceeds");
-    QTest::newRow("older succeeds late") << true;
-    QTest::newRow("older fails late") << false;
+    QTest::addColumn<QList<bool>>("asks"); // silent or not, asked while one is out
+    QTest::addColumn<bool>("trailingVisible");
+    QTest::newRow("polls and live events") << QList<bool>{true, true, true, true, true} << false;
+    QTest::newRow("a retry tap among them") << QList<bool>{true, false, true} << true;
+    QTest::newRow("one ask") << QList<bool>{true} << false;
 }
 
-void TestKdsBoardNotifier::olderAnswerAfterNewerChangesNothing()
+void TestKdsBoardNotifier::refreshesAskedWhileOneIsOutBecomeOne()
 {
-    QFETCH(bool, olderSucceeds);
+    QFETCH(QList<bool>, asks);
+    QFETCH(bool, trailingVisible);
     BoardFixture f;
     f.start(feed({}));
-    auto older = f.notifier->refresh(true);
-    auto newer = f.notifier->refresh(true);
-    // The older request is given up so it holds no connection; its answer,
-    // should it still come, is dropped all the same.
-    QVERIFY(f.api.feedAborts[1].isAborted());
-    QVERIFY(!f.api.feedAborts[2].isAborted());
-    f.answerFeed(feed({order(QStringLiteral("new"), QStringLiteral("NEW"), {line(QStringLiteral("n1"))})}), 2);
-    QVERIFY(newer.isFinished());
-    const KdsState published = f.state();
+    auto first = f.notifier->refresh(true);
+    QList<QFuture<void>> waiting;
+    for (bool silent : asks)
+        waiting << f.notifier->refresh(silent);
+    QCOMPARE(f.api.feeds.size(), 2); // the first load and the one out
+    QVERIFY(!f.api.feedAborts.last().isAborted());
+
+    f.answerFeed(feed({order(QStringLiteral("o1"), QStringLiteral("NEW"), {line(QStringLiteral("a"))})}));
+    QVERIFY(first.isFinished());
+    QVERIFY(f.order(QStringLiteral("o1"))); // applied, not dropped as superseded
+    QCOMPARE(f.api.feeds.size(), 3);        // one trailing request for all of them
+    for (const auto &w : waiting)
+        QVERIFY(!w.isFinished());
+    QCOMPARE(f.state().isLoading, trailingVisible);
+
+    f.answerFeed(feed({order(QStringLiteral("o2"), QStringLiteral("NEW"), {line(QStringLiteral("b"))})}));
+    for (const auto &w : waiting)
+        QVERIFY(w.isFinished());
+    QVERIFY(f.order(QStringLiteral("o2")));
+    QVERIFY(!f.state().isLoading);
+    QCOMPARE(f.api.feeds.size(), 3); // nothing more asked, nothing more sent
+    for (const ApiAbort &abort : f.api.feedAborts)
+        QVERIFY(!abort.isAborted());
+}
+
+void TestKdsBoardNotifier::slowFeedIsNeverGivenUpByPolls()
+{
+    // A large venue's server takes longer than the poll interval to answer.
+    BoardFixture f;
+    f.start(feed({}));
+    f.scheduler.advance(5'000);
+    QCOMPARE(f.api.feeds.size(), 2);
+    for (int i = 0; i < 5; ++i) {
+        f.notifier->handleLiveEvent(KdsWsEvent{QStringLiteral("order.updated")});
+        f.scheduler.advance(1'200);
+    }
+    QCOMPARE(f.api.feeds.size(), 2); // six seconds of polls and events: still the one request
+    QVERIFY(!f.api.feedAborts.last().isAborted());
+    f.answerFeed(feed({order(QStringLiteral("o1"), QStringLiteral("NEW"), {line(QStringLiteral("a"))})}));
+    QVERIFY(f.order(QStringLiteral("o1")));
+    QCOMPARE(f.state().lastSuccessAt, f.scheduler.now());
+    QCOMPARE(f.api.feeds.size(), 3);
+}
+
+namespace {
+
+KdsFeedDto ticketsBeforeAction()
+{
+    KdsOrderDto cooking = order(QStringLiteral("o1"), QStringLiteral("IN_PROGRESS"),
+                                {line(QStringLiteral("a")), line(QStringLiteral("b"), QStringLiteral("COOKING"))}, 1);
+    cooking.cancellations = {cancellation(QStringLiteral("c1"))};
+    return feed({cooking, order(QStringLiteral("o2"), QStringLiteral("READY"),
+                                {line(QStringLiteral("r"), QStringLiteral("READY"))}, 2)});
+}
+
+// The same tickets plus a new one: what the server said before the action.
+KdsFeedDto olderAnswer()
+{
+    KdsFeedDto older = ticketsBeforeAction();
+    older.orders.append(order(QStringLiteral("o3"), QStringLiteral("NEW"), {line(QStringLiteral("n"))}, 3));
+    return older;
+}
+
+} // namespace
+
+void TestKdsBoardNotifier::answerSentBeforeAnActionNeverPutsItBack_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("answeredWhileInFlight"); // else after the action ended
+    for (const char *action : {"line cooking", "ticket ready", "ticket served", "cancellation seen"}) {
+        QTest::addRow("%s, answered while in flight", action) << QString::fromLatin1(action) << true;
+        QTest::addRow("%s, answered after it ended", action) << QString::fromLatin1(action) << false;
+    }
+}
+
+void TestKdsBoardNotifier::answerSentBeforeAnActionNeverPutsItBack()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, answeredWhileInFlight);
+    BoardFixture f;
+    f.start(ticketsBeforeAction());
+    (void)f.notifier->refresh(true); // out before the cook acts
+    const int older = int(f.api.feeds.size()) - 1;
+
+    std::function<bool()> shown;
+    std::function<void()> answerAction;
+    if (action == QLatin1String("line cooking")) {
+        (void)f.notifier->setItemStatus(QStringLiteral("a"), QStringLiteral("o1"), KitchenItemStatus::cooking);
+        shown = [&] { return f.lineStatus(QStringLiteral("o1"), QStringLiteral("a")) == KitchenItemStatus::cooking; };
+        answerAction = [&] {
+            KdsItemStatusResultDto result;
+            result.itemStatus = QStringLiteral("COOKING");
+            f.api.itemAnswers.last().complete(result);
+        };
+    } else if (action == QLatin1String("ticket ready")) {
+        (void)f.notifier->bumpOrder(QStringLiteral("o1"));
+        shown = [&] { return f.lineStatus(QStringLiteral("o1"), QStringLiteral("a")) == KitchenItemStatus::ready; };
+        answerAction = [&] { f.api.orderAnswers.last().complete(KdsOrderDto{}); };
+    } else if (action == QLatin1String("ticket served")) {
+        (void)f.notifier->serveOrder(QStringLiteral("o2"));
+        shown = [&] { return !f.order(QStringLiteral("o2")); };
+        answerAction = [&] { f.api.voidAnswers.last().complete(); };
+    } else {
+        (void)f.notifier->acknowledgeCancellation(QStringLiteral("c1"), QStringLiteral("o1"));
+        shown = [&] { return f.order(QStringLiteral("o1"))->cancellations.isEmpty(); };
+        answerAction = [&] { f.api.ackAnswers.last().complete(std::optional<QDateTime>()); };
+    }
+    QVERIFY(shown());
+    // Every state published from here on, each one a frame the cook may see.
+    int published = 0;
+    bool everPutBack = false;
+    const auto watch = connect(f.notifier.get(), &KdsNotifier::stateChanged, f.notifier.get(), [&] {
+        ++published;
+        everPutBack = everPutBack || !shown();
+    });
+
+    if (!answeredWhileInFlight) {
+        answerAction();
+        f.settle();
+    }
+    f.answerFeed(olderAnswer(), older);
+    QVERIFY(!everPutBack);
+    QVERIFY(f.order(QStringLiteral("o3"))); // the rest of the answer is taken
+    if (answeredWhileInFlight) {
+        answerAction();
+        f.settle();
+        QVERIFY(!everPutBack);
+    }
+    QVERIFY(published > 0);
+    disconnect(watch);
+    // What the server says after the action is taken whole. A serve asks for
+    // no refresh of its own: the next poll brings it.
+    if (f.api.feeds.size() == older + 1)
+        f.scheduler.advance(5'000);
+    QCOMPARE(int(f.api.feeds.size()), older + 2);
+    KdsFeedDto after = olderAnswer();
+    after.orders.removeAt(0);
+    after.orders.removeAt(0);
+    f.answerFeed(after);
+    QVERIFY(!f.order(QStringLiteral("o1")));
+    QVERIFY(!f.order(QStringLiteral("o2")));
+    QVERIFY(f.order(QStringLiteral("o3")));
+}
+
+void TestKdsBoardNotifier::answerForOtherStationsIsDropped_data()
+{
+    QTest::addColumn<bool>("askedAfterTheChange"); // the settings dialog's refresh after Apply
+    QTest::newRow("nobody asked since") << false;
+    QTest::newRow("a refresh asked since") << true;
+}
+
+void TestKdsBoardNotifier::answerForOtherStationsIsDropped()
+{
+    QFETCH(bool, askedAfterTheChange);
+    BoardFixture f;
+    f.start(feed({}));
+    (void)f.notifier->refresh(true);
+    (void)f.config.saveGroups({QStringLiteral("grill")});
+    if (askedAfterTheChange) {
+        // The old request is given up at once; the new one goes out now.
+        (void)f.notifier->refresh(false);
+        QVERIFY(f.api.feedAborts[1].isAborted());
+        QCOMPARE(f.api.feeds.size(), 3);
+    }
     QSignalSpy changes(f.notifier.get(), &KdsNotifier::stateChanged);
-    if (olderSucceeds)
-        f.answerFeed(feed({order(QStringLiteral("old"), QStringLiteral("NEW"), {line(QStringLiteral("x"))})}), 1);
-    else
-        f.failFeed(QStringLiteral("Buyurtmalarni olishda xatolik"), 1);
-    QVERIFY(older.isFinished());
+    f.answerFeed(feed({order(QStringLiteral("hot-1"), QStringLiteral("NEW"), {line(QStringLiteral("a"))})}), 1);
     QCOMPARE(changes.size(), 0);
-    QVERIFY(f.state() == published);
+    QCOMPARE(f.api.feeds.size(), 3);
+    QCOMPARE(f.api.calls.last().args, QStringList{QStringLiteral("grill")});
+    f.answerFeed(feed({order(QStringLiteral("grill-1"), QStringLiteral("NEW"), {line(QStringLiteral("g"))})}));
+    QVERIFY(f.order(QStringLiteral("grill-1")));
+    QVERIFY(!f.order(QStringLiteral("hot-1")));
+    QVERIFY(!f.state().isLoading);
+}
+
+void TestKdsBoardNotifier::signOutGivesUpTheFeed()
+{
+    BoardFixture f;
+    f.start(feed({}));
+    auto out = f.notifier->refresh(true);
+    auto trailing = f.notifier->refresh(true);
+    f.notifier->giveUpFeed();
+    QVERIFY(f.api.feedAborts.last().isAborted());
+    QVERIFY(trailing.isFinished());
+    QSignalSpy changes(f.notifier.get(), &KdsNotifier::stateChanged);
+    f.failFeed(QStringLiteral("given up by the caller"));
+    QVERIFY(out.isFinished());
+    QCOMPARE(changes.size(), 0); // no failure counted, no trailing request
+    QCOMPARE(f.api.feeds.size(), 2);
+    QVERIFY(!f.notifier->isFeedRequestOut());
+    // The next poll asks as usual.
+    f.scheduler.advance(5'000);
+    QCOMPARE(f.api.feeds.size(), 3);
 }
 
 void TestKdsBoardNotifier::silentFailuresKeepTheVisibleMessage()
@@ -163,7 +352,7 @@ void TestKdsBoardNotifier::staleAfterTwentySeconds()
     QCOMPARE(state.isStale(t0.addMSecs(afterMs)), stale);
 }
 
-void TestKdsBoardNotifier::busyMarksSurviveOnlyForPresentLines()
+void TestKdsBoardNotifier::busyLinesKeepTheirTicketAsShown()
 {
     BoardFixture f;
     f.start(feed({order(QStringLiteral("o1"), QStringLiteral("NEW"),
@@ -171,11 +360,31 @@ void TestKdsBoardNotifier::busyMarksSurviveOnlyForPresentLines()
     (void)f.notifier->setItemStatus(QStringLiteral("a"), QStringLiteral("o1"), KitchenItemStatus::cooking);
     (void)f.notifier->setItemStatus(QStringLiteral("b"), QStringLiteral("o1"), KitchenItemStatus::cooking);
     QCOMPARE(f.state().busyItemIds, (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
-    // a refresh that was running shows the server's older view; line b is gone
-    (void)f.notifier->refresh(true);
+    // A poll answered while both changes are out cannot know them: the
+    // ticket stays as the cook left it, busy marks and all.
+    f.scheduler.advance(5'000);
     f.answerFeed(feed({order(QStringLiteral("o1"), QStringLiteral("NEW"), {line(QStringLiteral("a"))})}));
-    QCOMPARE(f.state().busyItemIds, QSet<QString>{QStringLiteral("a")});
-    QCOMPARE(f.lineStatus(QStringLiteral("o1"), QStringLiteral("a")), KitchenItemStatus::pending);
+    QCOMPARE(f.state().busyItemIds, (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+    QCOMPARE(f.lineStatus(QStringLiteral("o1"), QStringLiteral("a")), KitchenItemStatus::cooking);
+    QCOMPARE(f.lineStatus(QStringLiteral("o1"), QStringLiteral("b")), KitchenItemStatus::cooking);
+    KdsItemStatusResultDto cooking;
+    cooking.itemStatus = QStringLiteral("COOKING");
+    for (auto &answer : f.api.itemAnswers)
+        answer.complete(cooking);
+    f.settle();
+    QVERIFY(f.state().busyItemIds.isEmpty());
+    // The first follow-up went out between the two answers, so it cannot
+    // know the second; the one asked after both is the server's word: line b
+    // is gone.
+    const KdsFeedDto served = feed({order(QStringLiteral("o1"), QStringLiteral("IN_PROGRESS"),
+                                          {line(QStringLiteral("a"), QStringLiteral("COOKING"))})});
+    const int followUps = int(f.api.feeds.size());
+    f.answerFeed(served);
+    QCOMPARE(f.order(QStringLiteral("o1"))->items.size(), 2);
+    QCOMPARE(int(f.api.feeds.size()), followUps + 1);
+    f.answerFeed(served);
+    QCOMPARE(f.order(QStringLiteral("o1"))->items.size(), 1);
+    QCOMPARE(f.lineStatus(QStringLiteral("o1"), QStringLiteral("a")), KitchenItemStatus::cooking);
 }
 
 void TestKdsBoardNotifier::malformedAnswerIsAFailure()
