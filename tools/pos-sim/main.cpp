@@ -45,8 +45,16 @@ int main(int argc, char *argv[])
     const QCommandLineOption tlsKeyOption(QStringLiteral("tls-key"),
                                           QStringLiteral("PEM private key of --tls-cert (unencrypted)."),
                                           QStringLiteral("FILE"));
+    const QCommandLineOption feedDelayOption(QStringLiteral("feed-delay"),
+                                             QStringLiteral("The orders feed answers this many milliseconds late."),
+                                             QStringLiteral("MS"), QStringLiteral("0"));
+    const QCommandLineOption eventStreamOption(
+        QStringLiteral("event-stream"),
+        QStringLiteral("Announce an \"order.updated\" every MS milliseconds, as other tills and screens do (0 = none)."),
+        QStringLiteral("MS"), QStringLiteral("0"));
     parser.addOptions({portOption, bindOption, seedOption, rushOption, noGeneratorOption, fixtureOption, branchOption,
-                       noAdvertiseOption, adminTokenOption, tlsCertOption, tlsKeyOption});
+                       noAdvertiseOption, adminTokenOption, tlsCertOption, tlsKeyOption, feedDelayOption,
+                       eventStreamOption});
     parser.process(app);
 
     auto fail = [](const QString &message) {
@@ -90,7 +98,16 @@ int main(int argc, char *argv[])
             return fail(tlsError);
     }
 
+    const uint feedDelayMs = parser.value(feedDelayOption).toUInt(&ok);
+    if (!ok || feedDelayMs > 3'600'000)
+        return fail(QStringLiteral("--feed-delay needs milliseconds from 0 to 3600000"));
+    const uint eventStreamMs = parser.value(eventStreamOption).toUInt(&ok);
+    if (!ok || eventStreamMs > 3'600'000)
+        return fail(QStringLiteral("--event-stream needs milliseconds from 0 to 3600000"));
+
     PosSimulator simulator(options);
+    simulator.setFeedDelay(int(feedDelayMs));
+    simulator.setEventStream(int(eventStreamMs));
     QString error;
     if (!simulator.start(&error))
         return fail(error);

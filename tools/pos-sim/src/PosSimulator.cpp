@@ -329,18 +329,19 @@ void PosSimulator::handle(const QHttpServerRequest &request, QHttpServerResponde
     QString line = method + QLatin1Char(' ') + target + QStringLiteral(" → ") + QString::number(status);
     if (malformed)
         line += QStringLiteral(" (malformed)");
-    if (m_delayMs > 0 && !admin)
-        line += QStringLiteral(" (delayed %1 ms)").arg(m_delayMs);
+    const int delayMs = admin ? 0 : m_delayMs + (isFeed(method, segments) ? m_feedDelayMs : 0);
+    if (delayMs > 0)
+        line += QStringLiteral(" (delayed %1 ms)").arg(delayMs);
     qCInfo(lcPosSim).noquote() << line;
     m_requestLog.append(SimRequestRecord{method, target, m_lastHeaders, m_lastBody, status});
     while (m_requestLog.size() > kRequestLogSize)
         m_requestLog.removeFirst();
     Q_EMIT requestHandled(method, target, status);
 
-    if (m_delayMs > 0 && !admin) {
+    if (delayMs > 0) {
         auto held = std::make_shared<QHttpServerResponder>(std::move(responder));
         QPointer<QTcpSocket> socket = held->socket();
-        keep(m_scheduler.startOneShot(std::chrono::milliseconds(m_delayMs), [this, held, socket, reply, malformed] {
+        keep(m_scheduler.startOneShot(std::chrono::milliseconds(delayMs), [this, held, socket, reply, malformed] {
             if (socket && socket->state() == QAbstractSocket::ConnectedState)
                 write(*held, reply, malformed);
         }));
@@ -574,6 +575,8 @@ SimReply PosSimulator::routeAdmin(const QString &method, const QStringList &s, c
             if (auto problem = objectBodyProblem(body, true))
                 return *problem;
             for (const auto &[name, kind, most] : {std::tuple{QStringLiteral("delayMs"), FieldKind::Count, 3'600'000.0},
+                                                   std::tuple{QStringLiteral("feedDelayMs"), FieldKind::Count, 3'600'000.0},
+                                                   std::tuple{QStringLiteral("eventStreamMs"), FieldKind::Count, 3'600'000.0},
                                                    std::tuple{QStringLiteral("errorRatePercent"), FieldKind::Count, 100.0},
                                                    std::tuple{QStringLiteral("malformedJson"), FieldKind::Flag, 0.0},
                                                    std::tuple{QStringLiteral("silentPings"), FieldKind::Flag, 0.0},
@@ -586,6 +589,10 @@ SimReply PosSimulator::routeAdmin(const QString &method, const QStringList &s, c
                 setSilentEvents(b.value(QLatin1String("silentEvents")).toBool());
             if (b.contains(QLatin1String("delayMs")))
                 setResponseDelay(b.value(QLatin1String("delayMs")).toInt());
+            if (b.contains(QLatin1String("feedDelayMs")))
+                setFeedDelay(b.value(QLatin1String("feedDelayMs")).toInt());
+            if (b.contains(QLatin1String("eventStreamMs")))
+                setEventStream(b.value(QLatin1String("eventStreamMs")).toInt());
             if (b.contains(QLatin1String("errorRatePercent")))
                 setErrorRate(b.value(QLatin1String("errorRatePercent")).toInt());
             if (b.contains(QLatin1String("malformedJson")))
@@ -677,6 +684,11 @@ void PosSimulator::broadcast(const QString &type, const QJsonObject &payload)
                                         std::chrono::steady_clock::now().time_since_epoch()).count()});
     while (m_changeNotes.size() > kChangeNoteMemory)
         m_changeNotes.removeFirst();
+    send(type, payload);
+}
+
+void PosSimulator::send(const QString &type, const QJsonObject &payload)
+{
     if (m_silentEvents)
         return;
     const QString message = QString::fromUtf8(
@@ -801,6 +813,28 @@ QByteArray PosSimulator::lastRequestHeader(const QByteArray &name) const
 // ---------------------------------------------------------------- faults
 
 void PosSimulator::setResponseDelay(int ms) { m_delayMs = std::max(0, ms); }
+void PosSimulator::setFeedDelay(int ms) { m_feedDelayMs = std::max(0, ms); }
+
+void PosSimulator::setEventStream(int ms)
+{
+    m_eventStreamMs = std::max(0, ms);
+    m_eventStreamTimer.reset();
+    if (m_eventStreamMs > 0)
+        m_eventStreamTimer = m_scheduler.startPeriodic(std::chrono::milliseconds(m_eventStreamMs), [this] { streamEvent(); });
+}
+
+void PosSimulator::streamEvent()
+{
+    // Not a change of the kitchen, so it is kept out of the change notes.
+    const QJsonArray orders = m_kitchen->ordersJson();
+    QJsonObject payload;
+    if (!orders.isEmpty()) {
+        const QJsonObject order = orders.at(int(m_faultRandom.bounded(int(orders.size())))).toObject();
+        payload = QJsonObject{{QStringLiteral("orderId"), order.value(QLatin1String("id"))},
+                              {QStringLiteral("version"), order.value(QLatin1String("version"))}};
+    }
+    send(QStringLiteral("order.updated"), payload);
+}
 void PosSimulator::setErrorRate(int percent) { m_errorRate = std::clamp(percent, 0, 100); }
 void PosSimulator::setMalformedJson(bool on) { m_malformed = on; }
 void PosSimulator::setSilentPings(bool on) { m_silentPings = on; }
@@ -830,6 +864,8 @@ void PosSimulator::setSilentEvents(bool on) { m_silentEvents = on; }
 void PosSimulator::clearFaults()
 {
     m_delayMs = 0;
+    m_feedDelayMs = 0;
+    setEventStream(0);
     m_errorRate = 0;
     m_malformed = false;
     m_malformedFeed = false;
@@ -841,6 +877,8 @@ void PosSimulator::clearFaults()
 QJsonObject PosSimulator::faults() const
 {
     return QJsonObject{{QStringLiteral("delayMs"), m_delayMs},
+                       {QStringLiteral("feedDelayMs"), m_feedDelayMs},
+                       {QStringLiteral("eventStreamMs"), m_eventStreamMs},
                        {QStringLiteral("errorRatePercent"), m_errorRate},
                        {QStringLiteral("malformedJson"), m_malformed},
                        {QStringLiteral("silentPings"), m_silentPings},

@@ -97,6 +97,10 @@ public:
 
     // Faults. Admin requests under /sim/ are never affected.
     void setResponseDelay(int ms);          // every answer waits this long (on the scheduler)
+    void setFeedDelay(int ms);              // the orders feed waits this much longer
+    // An "order.updated" for some open order every ms, changing nothing: other
+    // tills and screens at work. 0 = none.
+    void setEventStream(int ms);
     void setErrorRate(int percent);         // that share of answers is a 500 with a "detail"
     void setMalformedJson(bool on);         // answers are cut-off JSON; nothing is changed
     void setMalformedFeed(bool on);         // only the orders feed is cut-off JSON
@@ -163,6 +167,8 @@ private:
     void acceptWebSockets();
     void onWebSocketText(QWebSocket *socket, const QString &text);
     void broadcast(const QString &type, const QJsonObject &payload);
+    void send(const QString &type, const QJsonObject &payload);
+    void streamEvent();
     void stopListening();
     void dropConnections();
     void keep(std::unique_ptr<TimerHandle> timer);
@@ -178,6 +184,9 @@ private:
     QList<Socket> m_sockets;
 
     int m_delayMs = 0;
+    int m_feedDelayMs = 0;
+    int m_eventStreamMs = 0;
+    std::unique_ptr<TimerHandle> m_eventStreamTimer;
     int m_errorRate = 0;
     bool m_malformed = false;
     bool m_malformedFeed = false;

@@ -461,6 +461,45 @@ private Q_SLOTS:
         QCOMPARE(finish(reply).status, 200);
     }
 
+    void feedDelayHoldsOnlyTheFeed()
+    {
+        QCOMPARE(send("POST", "/sim/faults", QJsonObject{{"feedDelayMs", 700}}).json.toObject().value("feedDelayMs"),
+                 QJsonValue(700));
+        QSignalSpy handled(m_sim.get(), &PosSimulator::requestHandled);
+        QNetworkReply *feed = start("GET", "/api/v1/kds/orders?groupIds=hot");
+        QVERIFY(QTest::qWaitFor([&] { return handled.size() == 1; }, 10'000));
+        // Everything else answers at once meanwhile.
+        QCOMPARE(send("GET", "/health").status, 200);
+        QVERIFY(!feed->isFinished());
+        m_clock.advance(699);
+        QCoreApplication::processEvents();
+        QVERIFY(!feed->isFinished());
+        m_clock.advance(1);
+        QCOMPARE(finish(feed).status, 200);
+        QCOMPARE(send("POST", "/sim/faults/clear").json.toObject().value("feedDelayMs").toInt(), 0);
+    }
+
+    void eventStreamAnnouncesWithoutChanging()
+    {
+        m_sim->addOrder(QJsonObject{{"items", QJsonArray{QJsonObject{{"productId", "p-plov"}}}}});
+        auto socket = openSocket();
+        QSignalSpy messages(socket.get(), &QWebSocket::textMessageReceived);
+        const QJsonArray before = m_sim->ordersJson();
+        const qsizetype notes = m_sim->changeNotes().size();
+        QCOMPARE(send("POST", "/sim/faults", QJsonObject{{"eventStreamMs", 300}}).status, 200);
+        m_clock.advance(900);
+        QVERIFY(QTest::qWaitFor([&] { return messages.size() == 3; }, 10'000));
+        const QJsonObject event = QJsonDocument::fromJson(messages.first().first().toString().toUtf8()).object();
+        QCOMPARE(event.value("type").toString(), QStringLiteral("order.updated"));
+        QVERIFY(!event.value("payload").toObject().value("orderId").toString().isEmpty());
+        QCOMPARE(m_sim->ordersJson(), before);
+        QCOMPARE(m_sim->changeNotes().size(), notes); // no change to measure
+        QCOMPARE(send("POST", "/sim/faults/clear").json.toObject().value("eventStreamMs").toInt(), 0);
+        m_clock.advance(3'000);
+        QCoreApplication::processEvents();
+        QCOMPARE(messages.size(), 3);
+    }
+
     void closeWebSocketsFault()
     {
         auto socket = openSocket();
@@ -607,6 +646,10 @@ private Q_SLOTS:
         QTest::newRow("faults, delay a text") << QByteArray("POST") << "/sim/faults" << QByteArray(R"({"delayMs": "5s"})");
         QTest::newRow("faults, error rate over 100") << QByteArray("POST") << "/sim/faults"
                                                      << QByteArray(R"({"errorRatePercent": 250})");
+        QTest::newRow("faults, feed delay negative") << QByteArray("POST") << "/sim/faults"
+                                                     << QByteArray(R"({"feedDelayMs": -1})");
+        QTest::newRow("faults, event stream a text") << QByteArray("POST") << "/sim/faults"
+                                                     << QByteArray(R"({"eventStreamMs": "fast"})");
         QTest::newRow("faults, flag a text") << QByteArray("POST") << "/sim/faults" << QByteArray(R"({"silentPings": "yes"})");
         QTest::newRow("refuse, no body") << QByteArray("POST") << "/sim/faults/refuse" << QByteArray();
         QTest::newRow("generator, negative rate") << QByteArray("POST") << "/sim/generator" << QByteArray(R"({"rushRate": -1})");
