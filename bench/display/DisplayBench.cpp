@@ -143,6 +143,42 @@ QList<QPair<qint64, QString>> DisplayBench::undrawnMarks()
     return result;
 }
 
+std::optional<qint64> DisplayBench::shownAt(const QString &orderId, int version, qint64 enteredNs,
+                                            const QList<Frame> &frames,
+                                            const QList<QPair<qint64, QString>> &undrawn, bool *belowFold)
+{
+    const auto carries = [&](const QString &mark) {
+        return mark.section(QLatin1Char('@'), 0, 0) == orderId && mark.section(QLatin1Char('@'), 1).toInt() >= version;
+    };
+    std::optional<qint64> shown;
+    for (const Frame &frame : frames)
+        if (frame.ns >= enteredNs && std::any_of(frame.marks.cbegin(), frame.marks.cend(), carries)) {
+            shown = frame.ns;
+            break;
+        }
+    for (const auto &[ns, mark] : undrawn)
+        if (ns >= enteredNs && carries(mark)) {
+            if (!shown || ns < *shown) {
+                shown = ns;
+                if (belowFold)
+                    *belowFold = true;
+            }
+            break;
+        }
+    return shown;
+}
+
+QList<DisplayBench::ChangeNote> DisplayBench::changeNotes()
+{
+    QList<ChangeNote> notes;
+    for (const QJsonValue &v : request("GET", QStringLiteral("/sim/changes")).json.toArray()) {
+        const QJsonObject note = v.toObject();
+        notes.append({note.value("type").toString(), note.value("orderId").toString(), note.value("version").toInt(),
+                      note.value("monotonicNs").toString().toLongLong()});
+    }
+    return notes;
+}
+
 std::optional<qint64> DisplayBench::waitForTicketsDrawn(int count, int timeoutMs)
 {
     std::optional<qint64> at;

@@ -55,6 +55,21 @@ public:
     QList<qint64> steps(const QString &what);
     // Changes taken by cards scrolled out of sight: (when, "orderId@version").
     QList<QPair<qint64, QString>> undrawnMarks();
+    // When a change that entered the feed at enteredNs, as this version of its
+    // ticket, reached the screen: the first frame that drew the ticket at that
+    // version or a later one, or, when sooner, the moment a card scrolled out
+    // of sight took it (then *belowFold is set).
+    static std::optional<qint64> shownAt(const QString &orderId, int version, qint64 enteredNs,
+                                         const QList<Frame> &frames, const QList<QPair<qint64, QString>> &undrawn,
+                                         bool *belowFold = nullptr);
+    // Every change the simulator noted in its feed, oldest first.
+    struct ChangeNote {
+        QString type;
+        QString orderId;
+        int version = 0;
+        qint64 ns = 0;
+    };
+    QList<ChangeNote> changeNotes();
 
     // One request to the simulator on a kept-alive connection, timed.
     Http request(const QByteArray &method, const QString &path, const QJsonObject &body = {},

@@ -139,11 +139,8 @@ PathResult runPath(DisplayBench &bench, int changes, QRandomGenerator &random)
 
     // When each change entered the feed, and at which version of its order.
     QHash<QString, QList<QPair<qint64, int>>> notes; // order id → (ns, version)
-    for (const QJsonValue &v : bench.request("GET", QStringLiteral("/sim/changes")).json.toArray()) {
-        const QJsonObject note = v.toObject();
-        notes[note.value("orderId").toString()].append(
-            {note.value("monotonicNs").toString().toLongLong(), note.value("version").toInt()});
-    }
+    for (const DisplayBench::ChangeNote &note : bench.changeNotes())
+        notes[note.orderId].append({note.ns, note.version});
     const QList<DisplayBench::Frame> frames = bench.frames();
     const QList<qint64> liveEvents = bench.steps(QStringLiteral("live event")),
                         asked = bench.steps(QStringLiteral("feed asked")),
@@ -160,25 +157,9 @@ PathResult runPath(DisplayBench &bench, int changes, QRandomGenerator &random)
             }
         std::optional<qint64> shown;
         if (entered) {
-            const auto carries = [&](const QString &mark) {
-                return mark.section(QLatin1Char('@'), 0, 0) == change.orderId
-                    && mark.section(QLatin1Char('@'), 1).toInt() >= entered->second;
-            };
-            for (const DisplayBench::Frame &frame : frames) {
-                if (frame.ns >= entered->first && std::any_of(frame.marks.cbegin(), frame.marks.cend(), carries)) {
-                    shown = frame.ns;
-                    break;
-                }
-            }
-            // A ticket below the fold holds the change from when its card took it.
-            for (const auto &[ns, mark] : undrawn)
-                if (ns >= entered->first && carries(mark)) {
-                    if (!shown || ns < *shown) {
-                        shown = ns;
-                        ++result.belowFold;
-                    }
-                    break;
-                }
+            bool belowFold = false;
+            shown = DisplayBench::shownAt(change.orderId, entered->second, entered->first, frames, undrawn, &belowFold);
+            result.belowFold += belowFold ? 1 : 0;
         }
         if (shown) {
             result.latencyMs.append((*shown - entered->first) / 1e6);

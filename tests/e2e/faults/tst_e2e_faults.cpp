@@ -23,12 +23,16 @@
 
 namespace {
 
-enum class Fault { Killed, Errors500, MalformedFeed, Slow, SilentPings, DroppedSockets, Refused, Moved };
+enum class Fault { Killed, Errors500, MalformedFeed, Slow, SilentPings, DroppedSockets, Refused, Moved, FeedStorm };
 // What must become of an action taken during the fault.
 enum class Expect { RolledBack, Applied, Either };
 
 constexpr qint64 kStaleMs = 20'000;
 constexpr qint64 kFreshWithinMs = 6'000;
+// A large venue's server under load while other tills and screens announce
+// their changes: the feed answers this late, a live event every 0.3 s.
+constexpr int kStormFeedDelayMs = 6'000;
+constexpr int kStormEventEveryMs = 300;
 // The address the simulator moves to: a second /30 on the rig's veth pair.
 const QString kMovedHost = QStringLiteral("10.200.0.206");
 const QString kMovedHostSide = QStringLiteral("10.200.0.205");
@@ -115,6 +119,7 @@ void TestE2eFaults::fault_data()
         {"sockets dropped every 3 s", Fault::DroppedSockets, 30, 15, Expect::Either, false},
         {"port refusing connections", Fault::Refused, 30, 24, Expect::RolledBack, true},
         {"server back on another address (DNS-SD)", Fault::Moved, 30, 0, Expect::RolledBack, true},
+        {"slow feed under an event storm", Fault::FeedStorm, 45, 20, Expect::Applied, false},
     };
     for (const Row &row : rows) {
         const int seconds = fullMatrix() ? row.fullSeconds : row.testRunSeconds;
@@ -215,6 +220,11 @@ void TestE2eFaults::fault()
     case Fault::SilentPings:
         QVERIFY(session.simulatorAdmin("POST", "/sim/faults", {{"silentPings", true}}).isObject());
         break;
+    case Fault::FeedStorm:
+        QVERIFY(session.simulatorAdmin("POST", "/sim/faults",
+                                       {{"feedDelayMs", kStormFeedDelayMs}, {"eventStreamMs", kStormEventEveryMs}})
+                    .isObject());
+        break;
     case Fault::DroppedSockets:
         QVERIFY(session.simulatorAdmin("POST", "/sim/faults", {{"dropSocketsEverySeconds", 3}}).isObject());
         break;
@@ -258,6 +268,21 @@ void TestE2eFaults::fault()
             QVERIFY(session.key(QStringLiteral("Escape")));
     }
     QVERIFY2(acknowledged, "the acknowledgement never went out");
+
+    // A waiter fires an order mid-fault: the board must still take it in.
+    std::optional<qint64> newTicketAfter;
+    if (fault == Fault::FeedStorm) {
+        const QJsonValue added = session.simulatorAdmin("POST", "/sim/orders", order("14", {item("p-plov")}));
+        QVERIFY(added.isObject());
+        const qint64 firedAt = session.elapsedMs();
+        const QString key = "kds-ticket-" + added.toObject().value("id").toString();
+        // The coalescing, at most two feed answers, and the probe's look.
+        const int bound = 250 + 2 * (kStormFeedDelayMs + 500) + 250;
+        QVERIFY2(session.waitForView(key, bound + 5'000), "the new ticket never showed during the storm");
+        newTicketAfter = firstChange(session, key, true, firedAt - 1).value_or(session.elapsedMs()) - firedAt;
+        QVERIFY2(*newTicketAfter <= bound, qPrintable("the new ticket showed only after " + seconds(*newTicketAfter)));
+        ticketKeys << key;
+    }
 
     // The fault runs its course.
     const qint64 endAt = faultAt + faultSeconds * 1000LL;
@@ -355,6 +380,8 @@ void TestE2eFaults::fault()
 
     // What else the fault did.
     QStringList notes;
+    if (newTicketAfter)
+        notes << "a ticket fired during the fault showed after " + seconds(*newTicketAfter);
     if (rolledBack && stopCleared.value_or(false) && !session.view(QStringLiteral("kds-ticket-action")))
         notes << "the server did it all the same (its answer came too late); the next refresh showed it";
     for (const E2eSession::TimedLine &line : session.kdsLines()) {

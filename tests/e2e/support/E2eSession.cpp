@@ -470,6 +470,14 @@ bool E2eSession::key(const QString &keys)
     return run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
 }
 
+bool E2eSession::holdKey(const QString &key, int ms)
+{
+    if (!run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), key}))
+        return false;
+    QTest::qWait(ms);
+    return run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), key});
+}
+
 bool E2eSession::waitForStillScreen(int quietMs, int timeoutMs)
 {
     // The probe writes a line whenever a view moves, appears or goes, so a
