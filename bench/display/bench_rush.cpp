@@ -153,9 +153,9 @@ int main(int argc, char *argv[])
     const int givenUp = int(bench.steps(QStringLiteral("feed given up")).size());
     const int failed = int(bench.steps(QStringLiteral("feed failed")).size());
     const int dropped = int(bench.steps(QStringLiteral("feed dropped")).size());
-    std::printf("rush: %d min, %.1f new orders a minute, feed %d ms late, a live event every %d ms, "
-                "a bump bar press every %d s\n",
-                minutes, rush, feedDelayMs, streamMs, kPressEveryMs / 2000);
+    std::printf("rush: %d min, %.1f new orders a minute, feed %d ms late, a live event every %d ms; "
+                "every %d s a bounced press (%d ms apart) and a key held %d ms\n",
+                minutes, rush, feedDelayMs, streamMs, kPressEveryMs / 1000, kBounceGapMs, kHoldMs);
     std::printf("feed requests: %d asked, %d applied, %d given up, %d failed, %d dropped (other stations)\n", asked,
                 applied, givenUp, failed, dropped);
 
