@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "core/storage/PreferenceFileLock.h"
 #include "core/storage/PreferenceStore.h"
 
 #include <QCommandLineParser>
@@ -11,8 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int kUsageError = 2;
 
 // Options every Qt GUI program takes (QGuiApplication consumes them later):
 // accepted here so that "kds -platform eglfs" works as it always did.
@@ -103,11 +102,13 @@ QString CommandLine::helpText() const
                "                 %1\n"
                "                 (one file per display when one PC drives two screens)\n"
                "  --reset        move the settings file aside, after asking, so the display\n"
-               "                 starts as on first install (stop the display first)\n"
+               "                 starts as on first install (refused while it runs)\n"
                "  -h, --help     show this help and exit\n"
                "  -v, --version  show the version and exit\n"
                "\n"
                "Without options the display opens with the settings in the file above.\n"
+               "One display runs per settings file: a second one, or a reset, while it\n"
+               "runs says so on standard error and exits with code 3.\n"
                "Qt's own options, such as -platform NAME, are passed on to Qt.\n"
                "The log goes to standard output, one line per event.\n")
         .arg(m_defaultConfigPath);
@@ -134,6 +135,18 @@ std::optional<int> CommandLine::answer(QTextStream &in, QTextStream &out, QTextS
     return std::nullopt;
 }
 
+std::optional<int> CommandLine::claimPreferences(PreferenceFileLock &lock, QTextStream &err) const
+{
+    if (lock.take() != PreferenceFileLock::Outcome::HeldElsewhere)
+        return std::nullopt;
+    err << "kds: another display already runs with the settings in " << m_configPath << " (" << lock.holder()
+        << "); this one leaves it alone and stops.\n"
+           "Stop that one first (systemctl --user stop tarlon-kds), or give this one a file of its own\n"
+           "with --config FILE.\n";
+    err.flush();
+    return kFileInUse;
+}
+
 std::optional<int> CommandLine::answerOnTerminal() const
 {
     QTextStream in(stdin);
@@ -148,10 +161,18 @@ int CommandLine::reset(QTextStream &in, QTextStream &out, QTextStream &err, bool
         out << "kds: no settings file at " << m_configPath << "; nothing to reset\n";
         return 0;
     }
+    // Held until the file is moved aside, so no display starts on it meanwhile.
+    PreferenceFileLock lock(m_configPath);
+    if (lock.take() == PreferenceFileLock::Outcome::HeldElsewhere) {
+        err << "kds: a display runs with the settings in " << m_configPath << " (" << lock.holder()
+            << "); not reset, nothing changed.\n"
+               "Stop it first (systemctl --user stop tarlon-kds), reset, then start it again.\n";
+        return kFileInUse;
+    }
     out << "Reset the display whose settings are in " << m_configPath
         << "?\nIt forgets its server, stations, signed-in cook, device id and display\n"
            "settings, and starts as on first install. The file is renamed, and kept\n"
-           "beside the new one for inspection. Stop the display before you go on.\n"
+           "beside the new one for inspection.\n"
            "Reset? [y/N] ";
     out.flush();
     const QString typed = in.readLine();

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class PreferenceFileLock;
+
 // What the command line asks of this run. Help, version, reset and mistakes
 // are answered on the terminal before any window or display connection
 // exists, so they work over SSH and in scripts; without options the display
@@ -13,6 +15,11 @@
 class CommandLine {
 public:
     enum class Action { RunDisplay, ShowHelp, ShowVersion, ResetPreferences, Fail };
+
+    static constexpr int kUsageError = 2;
+    // Another display runs with this preference file (the display's own
+    // start, or a reset): nothing was touched.
+    static constexpr int kFileInUse = 3;
 
     // `arguments` as the program got them, the program name first.
     static CommandLine parse(const QStringList &arguments, const QString &defaultConfigPath);
@@ -29,6 +36,11 @@ public:
     std::optional<int> answer(QTextStream &in, QTextStream &out, QTextStream &err, bool echoInput = false) const;
     // The same on the process's own standard streams.
     std::optional<int> answerOnTerminal() const;
+    // The display's claim on its preference file, made before the file is
+    // read and before any window exists: nothing when it may go on (holding
+    // `lock`, or without it where no lock can be made at all), else the exit
+    // code, with the reason on `err`.
+    std::optional<int> claimPreferences(PreferenceFileLock &lock, QTextStream &err) const;
 
     QString helpText() const;
     static QString versionText();

@@ -7,6 +7,7 @@
 #include "core/logging/Log.h"
 #include "core/providers/AppContainer.h"
 #include "core/providers/CoreProviders.h"
+#include "core/storage/PreferenceFileLock.h"
 #include "core/storage/PreferenceStore.h"
 #include "features/settings/window/KdsWindowMode.h"
 #include "features/settings/window/QtWindowManager.h"
@@ -28,6 +29,15 @@ int main(int argc, char *argv[])
         CommandLine::parse(CommandLine::argumentsOf(argc, argv), PreferenceStore::defaultFilePath());
     if (const std::optional<int> exitCode = commandLine.answerOnTerminal())
         return *exitCode;
+    // Before the file is read and before any window: a second copy leaves
+    // both the file and the screen to the first. Released last, after the
+    // store's final write.
+    PreferenceFileLock preferenceLock(commandLine.configPath());
+    {
+        QTextStream err(stderr);
+        if (const std::optional<int> exitCode = commandLine.claimPreferences(preferenceLock, err))
+            return *exitCode;
+    }
 
     // Without TZ the C library re-reads the zone file for every local time it
     // converts, which dominates reading a large feed; this keeps the system zone.
@@ -43,6 +53,9 @@ int main(int argc, char *argv[])
     qCInfo(lcApp).noquote() << "KDS" << KDS_APP_VERSION << "starting";
 
     const QString storePath = commandLine.configPath();
+    if (!preferenceLock.isTaken())
+        qCWarning(lcStorage).noquote() << "preference file not locked (" + preferenceLock.problem()
+                                              + "); a second display on it would not be stopped";
     const std::unique_ptr<PreferenceStore> store = PreferenceStore::open(storePath);
     qCInfo(lcApp).noquote() << "preferences loaded from" << storePath;
     // Before the first window exists.

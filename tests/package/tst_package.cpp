@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -59,6 +60,15 @@ private:
     bool m_installedHere = false;
 
     QString deb(const QString &package) const { return m_debs.value(package); }
+
+    // The display's package unpacked once, as dpkg would lay it out.
+    QString unpacked()
+    {
+        const QString root = m_dir.filePath("unpacked");
+        if (!QFileInfo::exists(root) && run("dpkg-deb", {"-x", deb("tarlon-kds"), root}).exitCode != 0)
+            return {};
+        return root;
+    }
 
     QStringList filesOf(const QString &package) const
     {
@@ -210,11 +220,11 @@ private Q_SLOTS:
     }
 
     // The launcher, the autostart entry and the AppStream data pass their
-    // own validators; the unit restarts a crashed display within seconds.
+    // own validators.
     void kioskFilesAreValid()
     {
-        const QString root = m_dir.filePath("unpacked");
-        QVERIFY(run("dpkg-deb", {"-x", deb("tarlon-kds"), root}).exitCode == 0);
+        const QString root = unpacked();
+        QVERIFY(!root.isEmpty());
         const Run desktop = run("desktop-file-validate", {root + "/usr/share/applications/tarlon-kds.desktop",
                                                           root + "/usr/share/tarlon-kds/autostart/tarlon-kds.desktop"});
         QVERIFY2(desktop.exitCode == 0 && desktop.all().trimmed().isEmpty(), qPrintable(desktop.all()));
@@ -223,14 +233,39 @@ private Q_SLOTS:
         const Run metainfo = run("appstreamcli", {"validate", "--no-net", "--override=cid-desktopapp-is-not-rdns=info",
                                                   root + "/usr/share/metainfo/tarlon-kds.metainfo.xml"});
         QVERIFY2(metainfo.exitCode == 0, qPrintable(metainfo.all()));
+    }
 
-        QFile unit(root + "/usr/lib/systemd/user/tarlon-kds.service");
-        QVERIFY(unit.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(unit.readAll());
-        QVERIFY(text.contains(QRegularExpression("^Restart=on-failure$", QRegularExpression::MultilineOption)));
-        const auto restartSec = QRegularExpression("^RestartSec=(\\d+)$", QRegularExpression::MultilineOption).match(text);
-        QVERIFY(restartSec.hasMatch() && restartSec.captured(1).toInt() <= 5);
-        QVERIFY(text.contains("After=graphical-session.target"));
+    // Both units bring the display back within seconds after any end, a
+    // clean exit too (the window closed on a kiosk), but give up on one that
+    // dies at once again and again.
+    void unitsRestartEveryEnd_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("one display") << "tarlon-kds.service";
+        QTest::newRow("one of several") << "tarlon-kds@.service";
+    }
+
+    void unitsRestartEveryEnd()
+    {
+        QFETCH(QString, unit);
+        const QString root = unpacked();
+        QVERIFY(!root.isEmpty());
+        QFile file(root + "/usr/lib/systemd/user/" + unit);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        const QString text = QString::fromUtf8(file.readAll());
+        // A key counts only in its own section.
+        auto value = [&text](const QString &section, const QString &key) {
+            const QRegularExpression nextSection("^\\[", QRegularExpression::MultilineOption);
+            const QString body = text.section("[" + section + "]", 1, 1).section(nextSection, 0, 0);
+            const auto match = QRegularExpression("^" + key + "=(.*)$", QRegularExpression::MultilineOption).match(body);
+            return match.hasMatch() ? match.captured(1).trimmed() : QString();
+        };
+        QCOMPARE(value("Service", "Restart"), QStringLiteral("always"));
+        const QString restartSec = value("Service", "RestartSec");
+        QVERIFY2(!restartSec.isEmpty() && restartSec.toInt() <= 5, qPrintable(restartSec));
+        QCOMPARE(value("Unit", "StartLimitIntervalSec"), QStringLiteral("60"));
+        QCOMPARE(value("Unit", "StartLimitBurst"), QStringLiteral("10"));
+        QCOMPARE(value("Unit", "After"), QStringLiteral("graphical-session.target"));
     }
 
     void installRunAndRemove()

@@ -3,16 +3,22 @@
 // remounted; as root, permission bits would not stop a write). The holders
 // keep every change in memory, the log gets one warning for the whole outage
 // however often saving is retried, and once the disk takes writes again the
-// file holds everything changed meanwhile.
+// file holds everything changed meanwhile. A cook signing in meanwhile is
+// signed in like any other change.
 //
 // Mounting needs root; the test runs in a mount namespace of its own, so
 // nothing it mounts outlives it. Elsewhere it skips and says why.
 #include "FakeScheduler.h"
+#include "PosSimulator.h"
 #include "TestSupport.h"
+#include "core/l10n/AppLocalizations.h"
 #include "core/l10n/LocaleNotifier.h"
+#include "core/providers/AppContainer.h"
+#include "core/providers/CoreProviders.h"
 #include "core/storage/ConnectionConfig.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SessionStorage.h"
+#include "features/auth/presentation/LoginScreenController.h"
 #include "features/settings/KdsBoardSettings.h"
 
 #include <QDir>
@@ -61,6 +67,14 @@ int countOf(QtMsgType type)
     return int(std::count_if(g_log.cbegin(), g_log.cend(), [type](const LogLine &l) { return l.type == type; }));
 }
 
+QList<LogLine> warnings()
+{
+    QList<LogLine> found;
+    std::copy_if(g_log.cbegin(), g_log.cend(), std::back_inserter(found),
+                 [](const LogLine &l) { return l.type == QtWarningMsg || l.type == QtCriticalMsg; });
+    return found;
+}
+
 } // namespace
 
 class TestStorageOutage : public QObject {
@@ -70,10 +84,56 @@ private Q_SLOTS:
     void cleanup();
     void changesSurviveAnOutage_data();
     void changesSurviveAnOutage();
+    void aSignInDuringAnOutageHolds_data();
+    void aSignInDuringAnOutageHolds();
 
 private:
+    // A small tmpfs of its own under `base`; empty with the cause in `why`
+    // when it cannot be mounted.
+    QString mountSmallDisk(const QTemporaryDir &base, QString *why);
+    // The disk stops taking writes: filled up with `filler`, or remounted read-only.
+    bool refuseWrites(bool full, QFile &filler);
+    bool acceptWrites(bool full, QFile &filler);
+
     QString m_mountPoint;
 };
+
+QString TestStorageOutage::mountSmallDisk(const QTemporaryDir &base, QString *why)
+{
+    m_mountPoint = base.filePath(QStringLiteral("disk"));
+    if (!QDir().mkpath(m_mountPoint)) {
+        *why = QStringLiteral("cannot create ") + m_mountPoint;
+        m_mountPoint.clear();
+        return {};
+    }
+    if (mount("kds-test", QFile::encodeName(m_mountPoint).constData(), "tmpfs", 0, "size=256k,mode=0755") != 0) {
+        *why = QStringLiteral("cannot mount a tmpfs: ") + QString::fromLocal8Bit(std::strerror(errno));
+        m_mountPoint.clear();
+        return {};
+    }
+    return m_mountPoint;
+}
+
+bool TestStorageOutage::refuseWrites(bool full, QFile &filler)
+{
+    if (!full)
+        return mount(nullptr, QFile::encodeName(m_mountPoint).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    filler.setFileName(m_mountPoint + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size()) {
+    }
+    filler.close();
+    return true;
+}
+
+bool TestStorageOutage::acceptWrites(bool full, QFile &filler)
+{
+    if (full)
+        return filler.remove();
+    return mount(nullptr, QFile::encodeName(m_mountPoint).constData(), nullptr, MS_REMOUNT, nullptr) == 0;
+}
 
 void TestStorageOutage::initTestCase()
 {
@@ -107,14 +167,9 @@ void TestStorageOutage::changesSurviveAnOutage()
     QFETCH(QString, cause);
 
     QTemporaryDir base;
-    m_mountPoint = base.filePath(QStringLiteral("disk"));
-    QVERIFY(QDir().mkpath(m_mountPoint));
-    const QByteArray mountPoint = QFile::encodeName(m_mountPoint);
-    if (mount("kds-test", mountPoint.constData(), "tmpfs", 0, "size=256k,mode=0755") != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        m_mountPoint.clear();
-        QSKIP(qPrintable("cannot mount a tmpfs: " + why));
-    }
+    QString why;
+    if (mountSmallDisk(base, &why).isEmpty())
+        QSKIP(qPrintable(why));
     const QString folder = m_mountPoint + QStringLiteral("/tarlon-kds");
     const QString path = folder + QStringLiteral("/preferences.json");
 
@@ -130,17 +185,8 @@ void TestStorageOutage::changesSurviveAnOutage()
     QCOMPARE(store->failedWrites(), 0);
 
     // The outage.
-    QFile filler(m_mountPoint + QStringLiteral("/filler"));
-    if (full) {
-        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size()) {
-        }
-        filler.close();
-    } else {
-        QVERIFY2(mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0,
-                 std::strerror(errno));
-    }
+    QFile filler;
+    QVERIFY2(refuseWrites(full, filler), std::strerror(errno));
     g_log.clear();
     qInstallMessageHandler(captureLog);
 
@@ -175,11 +221,7 @@ void TestStorageOutage::changesSurviveAnOutage()
     QVERIFY2(g_log.first().message.contains(cause), qPrintable(g_log.first().message));
 
     // The disk takes writes again.
-    if (full) {
-        QVERIFY(filler.remove());
-    } else {
-        QVERIFY2(mount(nullptr, mountPoint.constData(), nullptr, MS_REMOUNT, nullptr) == 0, std::strerror(errno));
-    }
+    QVERIFY2(acceptWrites(full, filler), std::strerror(errno));
     if (recoverByRetry) {
         clock.advance(PreferenceStore::kLongestRetry);
     } else {
@@ -199,6 +241,83 @@ void TestStorageOutage::changesSurviveAnOutage()
     QCOMPARE(SessionStorage(*reopened).userId(), std::optional<QString>("e-2"));
     QCOMPARE(ConnectionConfig(*reopened).selectedKdsGroupIds(), QStringList{"grill"});
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"preferences.json"});
+}
+
+void TestStorageOutage::aSignInDuringAnOutageHolds_data()
+{
+    QTest::addColumn<bool>("full"); // else read-only
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("full disk") << true << "No space left on device";
+    QTest::newRow("read-only folder") << false << "is not writable";
+}
+
+// A correct PIN while the disk refuses: the cook is signed in at once (no
+// error on the PIN screen, the gate moves on), the one warning of the
+// outage says it is not saved, and the first good write stores it, so a
+// restart after that opens on the board.
+void TestStorageOutage::aSignInDuringAnOutageHolds()
+{
+    QFETCH(bool, full);
+    QFETCH(QString, cause);
+
+    QTemporaryDir base;
+    QString why;
+    if (mountSmallDisk(base, &why).isEmpty())
+        QSKIP(qPrintable(why));
+    const QString path = m_mountPoint + QStringLiteral("/tarlon-kds/preferences.json");
+
+    FakeScheduler clock;
+    auto store = PreferenceStore::open(path, clock);
+    AppContainer container;
+    container.overrideWith(preferenceStoreProvider, borrowHolder(*store));
+    container.overrideWith(schedulerProvider, borrowHolder<Scheduler>(clock));
+    QStringList invalidated;
+    connect(&container, &AppContainer::invalidated, this, [&invalidated](const QString &name) { invalidated << name; });
+    PosSimulator sim(PosSimulatorOptions{}, clock);
+    QString simError;
+    QVERIFY2(sim.start(&simError), qPrintable(simError));
+    AppLocalizations::setCurrentLocale(QStringLiteral("en"));
+    (void)store->setString(QStringLiteral("locale"), QStringLiteral("en"));
+    QVERIFY(waitFor(ConnectionConfig(*store).save(sim.baseUrl(), std::nullopt)));
+    QVERIFY(!*container.read(authStateProvider));
+
+    QFile filler;
+    QVERIFY2(refuseWrites(full, filler), std::strerror(errno));
+    g_log.clear();
+    qInstallMessageHandler(captureLog);
+
+    LoginScreenController screen;
+    screen.attach(&container);
+    for (const QChar digit : QStringLiteral("1234"))
+        screen.addDigit(QString(digit));
+    QVERIFY2(QTest::qWaitFor([&] { return invalidated.contains("authStateProvider") || screen.hasMessage(); }, 10'000),
+             "the PIN check did not end");
+    QVERIFY2(!screen.hasMessage(), qPrintable(screen.message()));
+    QVERIFY(invalidated.contains("authStateProvider"));
+    QVERIFY(*container.read(authStateProvider));
+    QCOMPARE(SessionStorage(*store).userId(), std::optional<QString>("e-1"));
+    QVERIFY(store->failedWrites() > 0);
+
+    // Retries go on while the outage lasts; the log says it once, and
+    // nothing else complains (the simulator's own INFO lines aside).
+    const int failed = store->failedWrites();
+    clock.advance(PreferenceStore::kLongestRetry);
+    QVERIFY2(QTest::qWaitFor([&] { return store->failedWrites() > failed; }), "no retry came");
+    QCOMPARE(warnings().size(), 1);
+    const LogLine warning = warnings().constFirst();
+    QCOMPARE(warning.category, QStringLiteral("kds.storage"));
+    QVERIFY2(warning.message.contains(cause) && warning.message.contains("could not be saved"),
+             qPrintable(warning.message));
+
+    QVERIFY2(acceptWrites(full, filler), std::strerror(errno));
+    clock.advance(PreferenceStore::kLongestRetry);
+    QVERIFY2(QTest::qWaitFor([&] { return store->failedWrites() == 0; }), "the store did not save again");
+    QCOMPARE(warnings().size(), 1);
+    const auto reopened = PreferenceStore::open(path);
+    const SessionStorage stored(*reopened);
+    QVERIFY(stored.isLoggedIn());
+    QCOMPARE(stored.userId(), std::optional<QString>("e-1"));
+    QVERIFY(stored.userName().has_value());
 }
 
 int main(int argc, char *argv[])

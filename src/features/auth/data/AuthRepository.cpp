@@ -3,6 +3,7 @@
 #include "core/logging/Log.h"
 #include "core/network/ApiClient.h"
 #include "core/providers/CoreProviders.h"
+#include "core/storage/PreferenceStore.h"
 #include "core/storage/SessionStorage.h"
 
 #include <QJsonObject>
@@ -57,6 +58,12 @@ QFuture<KdsEmployeeDto> AuthRepository::verifyPin(const QString &pin, const std:
                     .then([result, employee](QFuture<void> stored) mutable {
                         try {
                             stored.waitForFinished();
+                            result.complete(employee);
+                        } catch (const StorageFailure &) {
+                            // A disk that refuses the write does not undo the
+                            // sign-in: it is in the store's memory, the store's
+                            // one warning of the outage says it is not saved,
+                            // and its next good write stores it.
                             result.complete(employee);
                         } catch (...) {
                             result.fail(std::current_exception());

@@ -15,13 +15,15 @@ class SessionStorage;
 struct ApiResponse;
 
 // Signs a cook in by PIN. Only kitchen staff are accepted; on success the
-// cook is recorded in the session store before the future completes.
+// cook is recorded in the session store before the future completes (on
+// disk, or in memory while the disk refuses writes: the store saves it once
+// it can).
 class AuthRepository {
 public:
     AuthRepository(ApiClient &client, SessionStorage &session) : m_client(client), m_session(session) {}
 
-    // Fails with AuthFailure; a malformed answer with KdsTypeError; a failed
-    // session write with its own error. The PIN is never logged.
+    // Fails with AuthFailure; a malformed answer with KdsTypeError. A session
+    // the disk does not take yet is no failure. The PIN is never logged.
     QFuture<KdsEmployeeDto> verifyPin(const QString &pin, const std::optional<QString> &employeeId = std::nullopt);
 
     // The answer to a PIN check: the cook to sign in, or the AuthFailure
