@@ -70,9 +70,10 @@ set(CPACK_DEBIAN_DISPLAY_PACKAGE_NAME tarlon-kds)
 set(CPACK_DEBIAN_DISPLAY_PACKAGE_DEPENDS
     "qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, qml6-module-qtquick, \
 qml6-module-qtquick-window, qml6-module-qtquick-layouts, qml6-module-qtquick-controls, \
-qml6-module-qtquick-templates, qml6-module-qt5compat-graphicaleffects, qt6-image-formats-plugins, \
-fonts-dejavu-core, fonts-material-design-icons-iconfont")
-set(CPACK_DEBIAN_DISPLAY_PACKAGE_RECOMMENDS avahi-daemon)
+qml6-module-qtquick-templates, qt6-image-formats-plugins, \
+fonts-dejavu-core, fonts-noto-color-emoji, fonts-material-design-icons-iconfont")
+# The alert sounds need a sound server in the kiosk session.
+set(CPACK_DEBIAN_DISPLAY_PACKAGE_RECOMMENDS "avahi-daemon, pulseaudio | pipewire-pulse")
 set(CPACK_DEBIAN_DISPLAY_DESCRIPTION "kitchen display for restaurant kitchens
 A full-screen kitchen display that replaces paper tickets. It finds the
 venue's POS server on the local network (DNS-SD) or takes its address by

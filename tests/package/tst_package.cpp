@@ -184,18 +184,24 @@ private Q_SLOTS:
             QTest::addRow("%s Version", name.constData()) << package << "Version" << "^" + version + "$";
             QTest::addRow("%s Architecture", name.constData()) << package << "Architecture" << "^" + arch + "$";
             QTest::addRow("%s Maintainer", name.constData()) << package << "Maintainer" << "^[^<]+ <[^@>]+@[^>]+>$";
-            QTest::addRow("%s Recommends", name.constData()) << package << "Recommends" << "^avahi-daemon$";
             QTest::addRow("%s Description", name.constData()) << package << "Description" << "\\n .+\\n .+";
         }
         // dpkg-shlibdeps found the libraries; what Qt opens only at run time
         // is named by hand.
         for (const char *dependency : {"libqt6quick6", "libqt6websockets6", "libavahi-client3", "qml6-module-qtquick",
                                        "qml6-module-qtquick-controls", "qml6-module-qtquick-templates",
-                                       "qml6-module-qtquick-layouts", "qml6-module-qt5compat-graphicaleffects",
-                                       "qml6-module-qtqml-workerscript", "qt6-image-formats-plugins",
-                                       "fonts-material-design-icons-iconfont", "fonts-dejavu-core"})
+                                       "qml6-module-qtquick-layouts", "qml6-module-qtqml-workerscript",
+                                       "qt6-image-formats-plugins", "fonts-material-design-icons-iconfont",
+                                       "fonts-dejavu-core", "fonts-noto-color-emoji"})
             QTest::addRow("tarlon-kds needs %s", dependency)
                 << "tarlon-kds" << "Depends" << QStringLiteral("(^|, )%1( |,|$)").arg(dependency);
+        QTest::newRow("tarlon-kds needs no module it never imports")
+            << "tarlon-kds" << "Depends" << "^(?!.*qt5compat)";
+        // Without the daemon the server is typed in by hand; without a sound
+        // server the alerts are silent.
+        QTest::newRow("tarlon-kds Recommends") << "tarlon-kds" << "Recommends"
+                                               << "^avahi-daemon, pulseaudio \\| pipewire-pulse$";
+        QTest::newRow("tarlon-kds-pos-sim Recommends") << "tarlon-kds-pos-sim" << "Recommends" << "^avahi-daemon$";
         QTest::newRow("tarlon-kds-pos-sim needs its server library")
             << "tarlon-kds-pos-sim" << "Depends" << "(^|, )libqt6httpserver6( |,|$)";
         QTest::newRow("tarlon-kds-pos-sim needs no QML") << "tarlon-kds-pos-sim" << "Depends" << "^(?!.*qml6-module)";
