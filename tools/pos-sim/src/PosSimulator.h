@@ -1,19 +1,18 @@
 #pragma once
 
+#include "PosSimulatorOptions.h"
 #include "SimKitchen.h"
+#include "SimRequestRecord.h"
 
 #include "core/async/Scheduler.h"
 
 #include <QByteArray>
-#include <QHostAddress>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QPair>
-#include <QRandomGenerator>
-#include <QSslCertificate>
-#include <QSslKey>
 #include <QString>
 
 #include <memory>
@@ -24,45 +23,19 @@ class QHttpServer;
 class QHttpServerRequest;
 class QHttpServerResponder;
 class QTcpServer;
-class QWebSocket;
-class SimGenerator;
+class SimAdminRoutes;
 class SimDnsSd;
-
-// One request as the simulator received it.
-struct SimRequestRecord {
-    QString method;
-    QString target; // path and query as received
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body;
-    int status = 0;
-
-    QByteArray header(const QByteArray &name) const; // case-insensitive; empty when absent
-};
-
-struct PosSimulatorOptions {
-    QHostAddress address = QHostAddress::LocalHost;
-    quint16 port = 0;
-    quint32 seed = 1;
-    bool generator = false;
-    double rushRate = 0;    // orders per minute; 0 = the calm default pace
-    QString fixturePath;    // empty = the built-in fixture
-    QString branchId = QStringLiteral("branch-1");
-    bool advertise = false; // DNS-SD through Avahi
-    // When set, every /sim/ request must carry "Authorization: Bearer <token>".
-    // Without one, /sim/ requests are refused unless the address is loopback.
-    QString adminToken;
-    // https and wss instead of http and ws when both are set.
-    QSslCertificate tlsCertificate = QSslCertificate();
-    QSslKey tlsKey;
-
-    bool usesTls() const { return !tlsCertificate.isNull() && !tlsKey.isNull(); }
-    // Reads a PEM certificate and its PEM private key (RSA or EC).
-    bool loadTls(const QString &certificateFile, const QString &keyFile, QString *error);
-};
+class SimFaults;
+class SimGenerator;
+class SimLiveChannel;
 
 // A stand-in POS server: the kitchen REST API, the live channel on /ws, admin
 // requests under /sim/ and switchable faults. Tests start it in-process on
-// port 0; kds-pos-sim runs it as a program.
+// port 0; kds-pos-sim runs it as a program. This is its HTTP front: it
+// listens, routes each request (the kitchen API to SimKitchen and SimFixture,
+// /sim/ to SimAdminRoutes), applies the faults of SimFaults to the answers,
+// honours idempotency keys and keeps the request log; the live channel is
+// SimLiveChannel.
 class PosSimulator : public QObject {
     Q_OBJECT
 public:
@@ -135,9 +108,9 @@ public:
     QList<SimRequestRecord> requestLog() const { return m_requestLog; }
     void clearRequestLog() { m_requestLog.clear(); }
     static constexpr int kRequestLogSize = 500;
-    int webSocketCount() const { return int(m_sockets.size()); }
+    int webSocketCount() const;
     QStringList webSocketDeviceIds() const;
-    bool isRefusing() const { return m_refusing; }
+    bool isRefusing() const;
 
 Q_SIGNALS:
     void requestHandled(const QString &method, const QString &target, int status);
@@ -146,11 +119,6 @@ Q_SIGNALS:
     void eventPushed(const QString &type);
 
 private:
-    struct Socket {
-        QWebSocket *socket = nullptr;
-        QString deviceId;
-        QString role;
-    };
     struct Cached {
         QString request; // method and path the key was first used with
         SimReply reply;
@@ -159,16 +127,11 @@ private:
     void handle(const QHttpServerRequest &request, QHttpServerResponder &&responder);
     std::optional<SimReply> adminRefusal(const QHttpServerRequest &request) const;
     SimReply route(const QString &method, const QStringList &segments, const QHttpServerRequest &request,
-                   const QJsonValue &body, bool *isAdmin);
+                   const QJsonValue &body);
     SimReply routeApi(const QString &method, const QStringList &segments, const QHttpServerRequest &request,
                       const QJsonValue &body);
-    SimReply routeAdmin(const QString &method, const QStringList &segments, const QJsonValue &body);
     void write(QHttpServerResponder &responder, const SimReply &reply, bool malformed);
-    void acceptWebSockets();
-    void onWebSocketText(QWebSocket *socket, const QString &text);
-    void broadcast(const QString &type, const QJsonObject &payload);
-    void send(const QString &type, const QJsonObject &payload);
-    void streamEvent();
+    void onKitchenChanged(const QString &type, const QJsonObject &payload);
     void stopListening();
     void dropConnections();
     void keep(std::unique_ptr<TimerHandle> timer);
@@ -181,23 +144,11 @@ private:
     std::unique_ptr<SimGenerator> m_generator;
     std::unique_ptr<SimDnsSd> m_dnsSd;
     quint16 m_port = 0;
-    QList<Socket> m_sockets;
-
-    int m_delayMs = 0;
-    int m_feedDelayMs = 0;
-    int m_eventStreamMs = 0;
-    std::unique_ptr<TimerHandle> m_eventStreamTimer;
-    int m_errorRate = 0;
-    bool m_malformed = false;
-    bool m_malformedFeed = false;
-    int m_dropEverySeconds = 0;
-    std::unique_ptr<TimerHandle> m_dropTimer;
-    bool m_silentPings = false;
-    bool m_silentEvents = false;
-    bool m_refusing = false;
+    std::unique_ptr<SimFaults> m_faults;
+    std::unique_ptr<SimLiveChannel> m_live;
+    std::unique_ptr<SimAdminRoutes> m_admin;
     std::unique_ptr<TimerHandle> m_refuseTimer;
     std::vector<std::unique_ptr<TimerHandle>> m_pending;
-    QRandomGenerator m_faultRandom;
 
     QHash<QString, Cached> m_idempotency;
     QStringList m_idempotencyOrder;

@@ -74,7 +74,7 @@ void SimGenerator::step()
 
 void SimGenerator::newOrder()
 {
-    const QJsonObject fixture = m_kitchen.fixture();
+    const QJsonObject fixture = m_kitchen.fixture().json();
     const QJsonArray products = fixture.value(QLatin1String("products")).toArray();
     const QJsonArray combos = fixture.value(QLatin1String("combos")).toArray();
     if (products.isEmpty())
@@ -149,7 +149,7 @@ bool SimGenerator::lateAddition()
     for (const SimOrder &o : m_kitchen.openOrders())
         if (o.status != QLatin1String("CANCELLED") && o.orderType == QLatin1String("DINE_IN"))
             open.append(o);
-    const QJsonArray products = m_kitchen.fixture().value(QLatin1String("products")).toArray();
+    const QJsonArray products = m_kitchen.fixture().json().value(QLatin1String("products")).toArray();
     if (open.isEmpty() || products.isEmpty())
         return false;
     const SimOrder &o = open.at(pick(int(open.size())));

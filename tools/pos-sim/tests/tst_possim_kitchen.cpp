@@ -80,21 +80,21 @@ private Q_SLOTS:
     void fixtureHasARealisticKitchen()
     {
         SimKitchen &k = kitchen();
-        const QList<QJsonObject> groups = kdsGroupsFromJson(k.groups().body);
+        const QList<QJsonObject> groups = kdsGroupsFromJson(k.fixture().groups().body);
         QCOMPARE(groups.size(), 4);
         for (const QJsonObject &g : groups)
             QVERIFY2(QRegularExpression(QStringLiteral("^#[0-9A-F]{6}$")).match(g.value(QLatin1String("color")).toString()).hasMatch(),
                      qPrintable(g.value(QLatin1String("id")).toString()));
-        const QJsonArray products = k.fixture().value(QLatin1String("products")).toArray();
+        const QJsonArray products = k.fixture().json().value(QLatin1String("products")).toArray();
         QVERIFY(products.size() >= 28);
         int weighed = 0;
         for (const QJsonValue &p : products)
             weighed += p.toObject().value(QLatin1String("unit")).toString() == QLatin1String("kg");
         QVERIFY(weighed >= 2);
-        QCOMPARE(k.fixture().value(QLatin1String("combos")).toArray().size(), 2);
+        QCOMPARE(k.fixture().json().value(QLatin1String("combos")).toArray().size(), 2);
 
         int cooks = 0, waiters = 0, inactive = 0;
-        for (const QJsonValue &e : k.employees().body.toArray()) {
+        for (const QJsonValue &e : k.fixture().employees().body.toArray()) {
             const KdsEmployeeDto dto = KdsEmployeeDto::fromJson(e);
             cooks += dto.isKitchen() && dto.isActive;
             waiters += dto.role == QLatin1String("waiter");
@@ -130,7 +130,7 @@ private Q_SLOTS:
         QFETCH(int, recipeLines);
         QFETCH(bool, hasSemiFinished);
         SimKitchen &k = kitchen();
-        const SimReply reply = k.product(productId, QStringLiteral("http://127.0.0.1:9"));
+        const SimReply reply = k.fixture().product(productId, QStringLiteral("http://127.0.0.1:9"));
         QCOMPARE(reply.status, 200);
         const KdsProductDto dto = KdsProductDto::fromJson(reply.body);
         QCOMPARE(dto.image.has_value(), hasPhoto);
@@ -146,8 +146,8 @@ private Q_SLOTS:
             }
             QCOMPARE(semi, hasSemiFinished);
         }
-        QCOMPARE(k.productImage(productId).status, hasPhoto ? 200 : 404);
-        QCOMPARE(k.product(QStringLiteral("p-nothing"), {}).status, 404);
+        QCOMPARE(k.fixture().productImage(productId).status, hasPhoto ? 200 : 404);
+        QCOMPARE(k.fixture().product(QStringLiteral("p-nothing"), {}).status, 404);
     }
 
     void verifyPin_data()
@@ -181,7 +181,7 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QString, userId);
         QFETCH(QString, role);
-        const SimReply reply = kitchen().verifyPin(body);
+        const SimReply reply = kitchen().fixture().verifyPin(body);
         QCOMPARE(reply.status, status);
         const QJsonObject answer = reply.body.toObject();
         if (status == 200) {

@@ -1,5 +1,9 @@
 #include "KdsSettingsController.h"
 
+#include "KdsSettingsApply.h"
+#include "KdsSettingsLivePreview.h"
+#include "KdsSettingsTiles.h"
+
 #include "core/l10n/AppLocalizations.h"
 #include "core/l10n/LocaleNotifier.h"
 #include "core/logging/Log.h"
@@ -7,28 +11,14 @@
 #include "core/providers/CoreProviders.h"
 #include "core/storage/ConnectionConfig.h"
 #include "features/kds/domain/rules/KdsSliderLabels.h"
-#include "features/kds/domain/rules/KdsStationColors.h"
-#include "features/kds/domain/rules/KdsStatusPalette.h"
 #include "features/kds/presentation/store/KdsDerivedViews.h"
-#include "features/kds/presentation/store/KdsNotifier.h"
 #include "features/kds/presentation/store/KdsSoundAlerts.h"
 #include "features/settings/window/KdsWindowMode.h"
-
-#include <QColor>
-#include <QJsonObject>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-const QString kDash = QStringLiteral("—");
-
-QString textOf(const QJsonObject &station, const QString &key)
-{
-    const QJsonValue value = station.value(key);
-    return value.isString() ? value.toString() : QString();
-}
 
 QStringList withoutDuplicates(const QStringList &ids)
 {
@@ -39,108 +29,6 @@ QStringList withoutDuplicates(const QStringList &ids)
     return out;
 }
 
-// A write whose failure is only logged: putting back after a failed Apply
-// must not hide the message the cook is about to see.
-QFuture<void> loggedWrite(QFuture<void> write, QObject *context, const QString &what)
-{
-    Completer<void> done;
-    write.then(context, [done, what](QFuture<void> finished) mutable {
-        try {
-            finished.waitForFinished();
-        } catch (...) {
-            qCWarning(lcStorage).noquote() << "could not put back the" << what << "after a failed Apply:"
-                                           << exceptionMessage(std::current_exception());
-        }
-        done.complete();
-    });
-    return done.future();
-}
-
-struct FlagTile {
-    const char *flag;
-    const char *labelKey;
-};
-
-constexpr FlagTile kDetailTiles[] = {
-    {"showPlace", "set_show_place"},         {"showLabel", "set_show_label"},
-    {"showGuestCount", "set_show_guests"},   {"showWaiter", "set_show_waiter"},
-    {"showCustomer", "set_show_customer"},   {"showNote", "set_show_note"},
-};
-
-bool flagOf(const KdsBoardSettings &s, const QString &flag)
-{
-    if (flag == QLatin1String("showPlace"))
-        return s.showPlace;
-    if (flag == QLatin1String("showLabel"))
-        return s.showLabel;
-    if (flag == QLatin1String("showGuestCount"))
-        return s.showGuestCount;
-    if (flag == QLatin1String("showWaiter"))
-        return s.showWaiter;
-    if (flag == QLatin1String("showCustomer"))
-        return s.showCustomer;
-    return s.showNote;
-}
-
-QString labelKeyOf(OrderType type)
-{
-    switch (type) {
-    case OrderType::dineIn: return QStringLiteral("kds_type_dine_in");
-    case OrderType::takeaway: return QStringLiteral("kds_type_takeaway");
-    case OrderType::delivery: return QStringLiteral("kds_type_delivery");
-    }
-    return {};
-}
-
-QString iconOf(OrderType type)
-{
-    switch (type) {
-    case OrderType::dineIn: return QStringLiteral("restaurant");
-    case OrderType::takeaway: return QStringLiteral("takeout_dining");
-    case OrderType::delivery: return QStringLiteral("delivery_dining");
-    }
-    return {};
-}
-
-QString labelKeyOf(KitchenItemStatus status)
-{
-    switch (status) {
-    case KitchenItemStatus::pending: return QStringLiteral("kds_item_pending");
-    case KitchenItemStatus::cooking: return QStringLiteral("kds_item_cooking");
-    case KitchenItemStatus::ready: return QStringLiteral("kds_item_ready");
-    }
-    return {};
-}
-
-QString sortLabelKey(KdsItemSort sort)
-{
-    switch (sort) {
-    case KdsItemSort::firedAt: return QStringLiteral("set_sort_fired");
-    case KdsItemSort::name: return QStringLiteral("set_sort_name");
-    case KdsItemSort::status: return QStringLiteral("set_sort_status");
-    }
-    return {};
-}
-
-constexpr OrderType kServiceModes[] = {OrderType::dineIn, OrderType::takeaway, OrderType::delivery};
-constexpr KitchenItemStatus kVisibleStatuses[] = {KitchenItemStatus::pending, KitchenItemStatus::cooking,
-                                                  KitchenItemStatus::ready};
-// A line never steps back from waiting, so it is never offered.
-constexpr KitchenItemStatus kRecallableStatuses[] = {KitchenItemStatus::cooking, KitchenItemStatus::ready};
-
-QString soundLabelKey(AlertSound sound)
-{
-    switch (sound) {
-    case AlertSound::newTicket: return QStringLiteral("set_sound_new");
-    case AlertSound::urgent: return QStringLiteral("set_sound_urgent");
-    case AlertSound::overdue: return QStringLiteral("set_sound_overdue");
-    }
-    return {};
-}
-
-// As the dialog lists them: the everyday one first.
-constexpr AlertSound kSoundRows[] = {AlertSound::newTicket, AlertSound::urgent, AlertSound::overdue};
-
 // Slider steps are 0.05: keep two decimals so no 1.0500000001 is stored.
 double toHundredths(double value)
 {
@@ -149,23 +37,11 @@ double toHundredths(double value)
 
 } // namespace
 
-// What one Apply works with and what it has stored so far.
-struct KdsSettingsController::ApplyRun {
-    quint64 opening = 0;
-    QStringList groups;
-    QStringList saved;
-    KdsBoardSettings draft;
-    KdsBoardSettings entryBoard;
-    MenuSettings look;
-    KdsSoundSettings sound;
-    bool stationsChanged = false;
-    // A write changes the store's memory as soon as it starts, whether or not
-    // it reaches the disk.
-    bool groupsTouched = false;
-    bool boardTouched = false;
-};
-
-KdsSettingsController::KdsSettingsController(QObject *parent) : KdsBoardViewController(parent) {}
+KdsSettingsController::KdsSettingsController(QObject *parent)
+    : KdsBoardViewController(parent), m_live(std::make_unique<KdsSettingsLivePreview>())
+{
+    connect(m_live.get(), &KdsSettingsLivePreview::changed, this, &KdsSettingsController::liveChanged);
+}
 
 KdsSettingsController::~KdsSettingsController() = default;
 
@@ -200,22 +76,6 @@ bool KdsSettingsController::sameMembers(const QStringList &a, const QStringList 
     return true;
 }
 
-void KdsSettingsController::bindLive()
-{
-    const auto rebind = [this](auto &member, auto next, auto signal) {
-        if (member == next)
-            return;
-        if (member)
-            disconnect(member.get(), nullptr, this, nullptr);
-        member = std::move(next);
-        if (member)
-            connect(member.get(), signal, this, &KdsSettingsController::liveChanged);
-    };
-    rebind(m_locale, holder(localeProvider), &LocaleNotifier::localeChanged);
-    rebind(m_theme, holder(themeModeProvider), &ThemeModeNotifier::modeChanged);
-    rebind(m_window, holder(kdsWindowModeProvider), &KdsWindowMode::fullscreenChanged);
-}
-
 void KdsSettingsController::bindCounts()
 {
     if (m_byGroup)
@@ -247,11 +107,10 @@ void KdsSettingsController::open()
     if (m_open)
         return;
     ++m_opening;
-    bindLive();
+    m_live->bind(holder(localeProvider), holder(themeModeProvider), holder(kdsWindowModeProvider));
     m_tab = QStringLiteral("orders");
     m_busy = false;
     m_failed = false;
-    m_fullscreenRequested = false;
 
     const auto board = holder(kdsBoardSettingsProvider);
     m_entryBoard = board ? board->settings() : KdsBoardSettings::defaults();
@@ -263,9 +122,7 @@ void KdsSettingsController::open()
     const auto config = holder(connectionConfigProvider);
     m_saved = config ? withoutDuplicates(config->selectedKdsGroupIds()) : QStringList();
     m_groups = m_saved;
-    m_entryLocale = m_locale ? m_locale->locale() : AppLocalizations::currentLocale();
-    m_entryTheme = m_theme ? m_theme->mode() : ThemeMode::light;
-    m_entryFullscreen = m_window && m_window->isFullscreen();
+    m_live->begin();
 
     releaseStationList();
     m_stations = holder(kdsGroupsProvider);
@@ -370,42 +227,17 @@ QString KdsSettingsController::footerMessage() const
 
 QVariantList KdsSettingsController::serviceModeTiles() const
 {
-    QVariantList tiles;
-    for (OrderType type : kServiceModes)
-        tiles.append(QVariantMap{
-            {QStringLiteral("key"), QStringLiteral("kds-settings-mode-") + name(type)},
-            {QStringLiteral("value"), name(type)},
-            {QStringLiteral("labelKey"), labelKeyOf(type)},
-            {QStringLiteral("icon"), iconOf(type)},
-            {QStringLiteral("selected"), m_draft.serviceModes.contains(type)},
-        });
-    return tiles;
+    return KdsSettingsTiles::serviceModes(m_draft);
 }
 
 QVariantList KdsSettingsController::detailTiles() const
 {
-    QVariantList tiles;
-    for (const FlagTile &tile : kDetailTiles)
-        tiles.append(QVariantMap{
-            {QStringLiteral("key"), QStringLiteral("kds-settings-detail-") + QLatin1String(tile.flag)},
-            {QStringLiteral("value"), QLatin1String(tile.flag)},
-            {QStringLiteral("labelKey"), QLatin1String(tile.labelKey)},
-            {QStringLiteral("selected"), flagOf(m_draft, QLatin1String(tile.flag))},
-        });
-    return tiles;
+    return KdsSettingsTiles::details(m_draft);
 }
 
 QVariantList KdsSettingsController::sortTiles() const
 {
-    QVariantList tiles;
-    for (KdsItemSort sort : kAllKdsItemSorts)
-        tiles.append(QVariantMap{
-            {QStringLiteral("key"), QStringLiteral("kds-settings-sort-") + name(sort)},
-            {QStringLiteral("value"), name(sort)},
-            {QStringLiteral("labelKey"), sortLabelKey(sort)},
-            {QStringLiteral("selected"), m_draft.itemSort == sort},
-        });
-    return tiles;
+    return KdsSettingsTiles::sorts(m_draft);
 }
 
 QString KdsSettingsController::stationsStatus() const
@@ -415,77 +247,30 @@ QString KdsSettingsController::stationsStatus() const
 
 QVariantList KdsSettingsController::stationTiles() const
 {
-    QVariantList tiles;
     if (!m_stations || m_stations->status() != KdsGroupsHolder::Status::data)
-        return tiles;
-    const QMap<QString, int> counts = m_byGroup ? m_byGroup->value() : QMap<QString, int>();
-    for (const QJsonObject &station : m_stations->groups()) {
-        const QString id = textOf(station, QStringLiteral("id"));
-        if (id.isEmpty())
-            continue;
-        const QString label = textOf(station, QStringLiteral("name"));
-        const std::optional<quint32> color = kdsSettingsStationColor(textOf(station, QStringLiteral("color")));
-        tiles.append(QVariantMap{
-            {QStringLiteral("key"), QStringLiteral("kds-settings-station-") + id},
-            {QStringLiteral("value"), id},
-            {QStringLiteral("label"), label.isEmpty() ? kDash : label},
-            {QStringLiteral("color"), color ? QVariant(QColor::fromRgba(*color)) : QVariant(QString())},
-            // The board loads only applied stations: others have no count yet.
-            {QStringLiteral("count"), m_saved.contains(id) ? QString::number(counts.value(id, 0)) : kDash},
-            {QStringLiteral("selected"), m_groups.contains(id)},
-        });
-    }
-    return tiles;
+        return {};
+    return KdsSettingsTiles::stations(m_stations->groups(), m_byGroup ? m_byGroup->value() : QMap<QString, int>(),
+                                      m_saved, m_groups);
 }
 
 bool KdsSettingsController::allStationsSelected() const
 {
-    const QVariantList tiles = stationTiles();
-    if (tiles.isEmpty())
-        return false;
-    for (const QVariant &tile : tiles)
-        if (!tile.toMap().value(QStringLiteral("selected")).toBool())
-            return false;
-    return true;
+    return KdsSettingsTiles::allSelected(stationTiles());
 }
 
 bool KdsSettingsController::showsDashHint() const
 {
-    for (const QVariant &tile : stationTiles())
-        if (!m_saved.contains(tile.toMap().value(QStringLiteral("value")).toString()))
-            return true;
-    return false;
+    return KdsSettingsTiles::anyUnapplied(stationTiles(), m_saved);
 }
 
 QVariantList KdsSettingsController::visibleStatusTiles() const
 {
-    QVariantList tiles;
-    const QMap<KitchenItemStatus, int> counts =
-        m_byStatus ? m_byStatus->value() : QMap<KitchenItemStatus, int>();
-    for (KitchenItemStatus status : kVisibleStatuses)
-        tiles.append(QVariantMap{
-            {QStringLiteral("key"), QStringLiteral("kds-settings-status-") + wire(status)},
-            {QStringLiteral("value"), wire(status)},
-            {QStringLiteral("labelKey"), labelKeyOf(status)},
-            {QStringLiteral("color"), QColor::fromRgba(kdsStatusPalette(status).accent)},
-            {QStringLiteral("count"), QString::number(counts.value(status, 0))},
-            {QStringLiteral("selected"), m_draft.visibleStatuses.contains(status)},
-        });
-    return tiles;
+    return KdsSettingsTiles::visibleStatuses(m_draft, m_byStatus ? m_byStatus->value() : QMap<KitchenItemStatus, int>());
 }
 
 QVariantList KdsSettingsController::recallTiles() const
 {
-    QVariantList tiles;
-    for (KitchenItemStatus status : kRecallableStatuses)
-        tiles.append(QVariantMap{
-            {QStringLiteral("key"), QStringLiteral("kds-settings-recall-") + wire(status)},
-            {QStringLiteral("value"), wire(status)},
-            {QStringLiteral("labelKey"), labelKeyOf(status)},
-            {QStringLiteral("icon"), QStringLiteral("undo")},
-            {QStringLiteral("selected"), m_draft.recallableStatuses.contains(status)},
-        });
-    return tiles;
+    return KdsSettingsTiles::recalls(m_draft);
 }
 
 double KdsSettingsController::scaleValue() const
@@ -511,41 +296,29 @@ QString KdsSettingsController::dishScaleLabel() const
 
 bool KdsSettingsController::isFullscreen() const
 {
-    return m_window && m_window->isFullscreen();
+    return m_live->isFullscreen();
 }
 
 QString KdsSettingsController::language() const
 {
-    return m_locale ? m_locale->locale() : AppLocalizations::currentLocale();
+    return m_live->language();
 }
 
 int KdsSettingsController::themeMode() const
 {
-    return static_cast<int>(m_theme ? m_theme->mode() : ThemeMode::light);
+    return static_cast<int>(m_live->themeMode());
 }
 
 void KdsSettingsController::toggleServiceMode(const QString &value)
 {
-    for (OrderType type : kServiceModes)
-        if (name(type) == value)
-            setDraft(m_draft.copyWith({.serviceModes = toggled(m_draft.serviceModes, type)}));
+    if (const std::optional<OrderType> type = KdsSettingsTiles::serviceModeOf(value))
+        setDraft(m_draft.copyWith({.serviceModes = toggled(m_draft.serviceModes, *type)}));
 }
 
 void KdsSettingsController::toggleDetail(const QString &flag)
 {
-    const bool next = !flagOf(m_draft, flag);
-    if (flag == QLatin1String("showPlace"))
-        setDraft(m_draft.copyWith({.showPlace = next}));
-    else if (flag == QLatin1String("showLabel"))
-        setDraft(m_draft.copyWith({.showLabel = next}));
-    else if (flag == QLatin1String("showGuestCount"))
-        setDraft(m_draft.copyWith({.showGuestCount = next}));
-    else if (flag == QLatin1String("showWaiter"))
-        setDraft(m_draft.copyWith({.showWaiter = next}));
-    else if (flag == QLatin1String("showCustomer"))
-        setDraft(m_draft.copyWith({.showCustomer = next}));
-    else if (flag == QLatin1String("showNote"))
-        setDraft(m_draft.copyWith({.showNote = next}));
+    if (const std::optional<KdsBoardSettings> next = KdsSettingsTiles::withDetailToggled(m_draft, flag))
+        setDraft(*next);
 }
 
 void KdsSettingsController::setItemSort(const QString &value)
@@ -556,16 +329,14 @@ void KdsSettingsController::setItemSort(const QString &value)
 
 void KdsSettingsController::toggleVisibleStatus(const QString &wireText)
 {
-    for (KitchenItemStatus status : kVisibleStatuses)
-        if (wire(status) == wireText)
-            setDraft(m_draft.copyWith({.visibleStatuses = toggled(m_draft.visibleStatuses, status)}));
+    if (const std::optional<KitchenItemStatus> status = KdsSettingsTiles::visibleStatusOf(wireText))
+        setDraft(m_draft.copyWith({.visibleStatuses = toggled(m_draft.visibleStatuses, *status)}));
 }
 
 void KdsSettingsController::toggleRecallable(const QString &wireText)
 {
-    for (KitchenItemStatus status : kRecallableStatuses)
-        if (wire(status) == wireText)
-            setDraft(m_draft.copyWith({.recallableStatuses = toggled(m_draft.recallableStatuses, status)}));
+    if (const std::optional<KitchenItemStatus> status = KdsSettingsTiles::recallableOf(wireText))
+        setDraft(m_draft.copyWith({.recallableStatuses = toggled(m_draft.recallableStatuses, *status)}));
 }
 
 void KdsSettingsController::toggleStation(const QString &id)
@@ -603,18 +374,7 @@ void KdsSettingsController::setDishScale(double dishScale)
 
 QVariantList KdsSettingsController::soundRows() const
 {
-    QVariantList rows;
-    for (AlertSound sound : kSoundRows) {
-        const KdsSoundChannel &channel = m_sound.channel(sound);
-        rows.append(QVariantMap{
-            {QStringLiteral("key"), QStringLiteral("kds-settings-sound-") + KdsSoundSettings::keyOf(sound)},
-            {QStringLiteral("value"), KdsSoundSettings::keyOf(sound)},
-            {QStringLiteral("labelKey"), soundLabelKey(sound)},
-            {QStringLiteral("enabled"), channel.enabled},
-            {QStringLiteral("volume"), channel.volume},
-        });
-    }
-    return rows;
+    return KdsSettingsTiles::sounds(m_sound);
 }
 
 void KdsSettingsController::toggleSound(const QString &value)
@@ -648,33 +408,27 @@ void KdsSettingsController::playSound(const QString &value)
 
 void KdsSettingsController::setLanguage(const QString &code)
 {
-    if (m_open && m_locale)
-        m_locale->setLocale(code);
+    if (m_open)
+        m_live->setLanguage(code);
 }
 
 void KdsSettingsController::setThemeMode(int mode)
 {
-    if (m_open && m_theme)
-        m_theme->setMode(ThemeModeNotifier::fromValue(mode));
+    if (m_open)
+        m_live->setThemeMode(mode);
 }
 
 void KdsSettingsController::setFullscreen(bool enabled)
 {
-    if (!m_open || !m_window)
-        return;
-    m_fullscreenRequested = true;
-    (void)m_window->setFullscreen(enabled);
+    if (m_open)
+        m_live->setFullscreen(enabled);
 }
 
 void KdsSettingsController::restoreDefaults()
 {
     if (!m_open || m_busy)
         return;
-    if (m_locale)
-        m_locale->setLocale(LocaleNotifier::fallback());
-    if (m_theme)
-        m_theme->setMode(ThemeMode::light);
-    setFullscreen(false);
+    m_live->restoreDefaults();
     setDraft(KdsBoardSettings::defaults());
     m_look = MenuSettings{};
     Q_EMIT lookChanged();
@@ -687,14 +441,7 @@ void KdsSettingsController::cancel()
 {
     if (!m_open || m_busy)
         return;
-    if (m_locale && m_locale->locale() != m_entryLocale)
-        m_locale->setLocale(m_entryLocale);
-    if (m_theme && m_theme->mode() != m_entryTheme)
-        m_theme->setMode(m_entryTheme);
-    // A switch asked for a moment ago may not have landed yet: asking for the
-    // opening's mode again is harmless, since a switch to the current mode does nothing.
-    if (m_window && (m_window->isFullscreen() != m_entryFullscreen || m_fullscreenRequested))
-        (void)m_window->setFullscreen(m_entryFullscreen);
+    m_live->rollBack();
     close();
 }
 
@@ -705,97 +452,33 @@ void KdsSettingsController::apply()
     setBusy(true);
     setError(false);
 
-    auto run = std::make_shared<ApplyRun>();
-    run->opening = m_opening;
-    run->groups = m_groups;
-    run->saved = m_saved;
-    run->draft = m_draft;
-    run->entryBoard = m_entryBoard;
-    run->look = m_look;
-    run->sound = m_sound;
-    run->stationsChanged = !sameMembers(m_saved, m_groups);
-
-    const auto config = holder(connectionConfigProvider);
-    const auto board = holder(kdsBoardSettingsProvider);
-    const auto menu = holder(menuSettingsProvider);
-    const auto sound = holder(kdsSoundSettingsProvider);
-    const auto window = m_window;
-    const QPointer<KdsSettingsController> self(this);
-
-    QList<std::function<QFuture<void>()>> steps;
-    if (run->stationsChanged)
-        steps.append([run, config] {
-            if (!config)
-                throw StateError(QStringLiteral("no stored connection"));
-            run->groupsTouched = true;
-            return config->saveGroups(run->groups);
-        });
-    steps.append([run, board] {
-        if (!board)
-            throw StateError(QStringLiteral("no board settings"));
-        run->boardTouched = true;
-        return board->update(run->draft);
-    });
-    steps.append([run, menu] {
-        // Published at once; its write is not waited for.
-        if (menu)
-            menu->update(run->look);
-        return readyFuture();
-    });
-    steps.append([run, sound] {
-        // Published at once; its write is not waited for.
-        if (sound && !(sound->settings() == run->sound))
-            sound->update(run->sound);
-        return readyFuture();
-    });
-    steps.append([window] { return window ? window->persist() : readyFuture(); });
-    if (run->stationsChanged)
-        steps.append([self] {
-            // A visible refresh, so the board loads the new stations before the dialog goes.
-            KdsNotifier *store = self ? self->notifier() : nullptr;
-            return store ? store->refresh(false) : readyFuture();
-        });
-
-    kdsRunInOrder(this, steps).then(this, [this, run](QFuture<void> finished) {
-        std::exception_ptr error;
+    const quint64 opening = m_opening;
+    const auto run = KdsSettingsApply::create(*this,
+                                              {.groups = m_groups,
+                                               .saved = m_saved,
+                                               .stationsChanged = !sameMembers(m_saved, m_groups),
+                                               .draft = m_draft,
+                                               .entryBoard = m_entryBoard,
+                                               .look = m_look,
+                                               .sound = m_sound},
+                                              m_live->window());
+    run->store().then(this, [this, run, opening](QFuture<void> finished) {
+        // A late answer of an earlier opening changes nothing.
+        if (!m_open || opening != m_opening)
+            return;
         try {
             finished.waitForFinished();
         } catch (...) {
-            error = std::current_exception();
-        }
-        finishApply(run, error);
-    });
-}
-
-void KdsSettingsController::finishApply(const std::shared_ptr<ApplyRun> &run, std::exception_ptr error)
-{
-    if (!m_open || run->opening != m_opening)
-        return;
-    if (!error) {
-        close();
-        return;
-    }
-    qCWarning(lcStorage).noquote() << "settings not applied:" << exceptionMessage(error);
-    // The message says nothing was changed: make it true before showing it.
-    putBack(*run).then(this, [this, run] {
-        if (!m_open || run->opening != m_opening)
+            qCWarning(lcStorage).noquote() << "settings not applied:" << exceptionMessage(std::current_exception());
+            // The message says nothing was changed: make it true before showing it.
+            run->putBack().then(this, [this, opening] {
+                if (!m_open || opening != m_opening)
+                    return;
+                setBusy(false);
+                setError(true);
+            });
             return;
-        setBusy(false);
-        setError(true);
+        }
+        close();
     });
-}
-
-QFuture<void> KdsSettingsController::putBack(const ApplyRun &run)
-{
-    QList<QFuture<void>> writes;
-    if (run.groupsTouched)
-        if (const auto config = holder(connectionConfigProvider))
-            writes.append(loggedWrite(config->saveGroups(run.saved), this, QStringLiteral("station list")));
-    if (run.boardTouched)
-        if (const auto board = holder(kdsBoardSettingsProvider))
-            writes.append(loggedWrite(board->update(run.entryBoard), this, QStringLiteral("board settings")));
-    QList<std::function<QFuture<void>()>> waits;
-    for (const QFuture<void> &write : writes)
-        waits.append([write] { return write; });
-    return kdsRunInOrder(this, waits);
 }

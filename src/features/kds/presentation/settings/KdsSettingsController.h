@@ -17,15 +17,16 @@
 #include <optional>
 
 class KdsGroupsHolder;
-class KdsWindowMode;
-class LocaleNotifier;
+class KdsSettingsLivePreview;
 template <typename T>
 class KdsDerived;
 
 // The settings dialog. Language, theme and full screen are live: they change
-// the application at once and Cancel puts them back. Everything else is edited
-// on copies (the draft board settings, the look, the station selection) that
-// only Apply stores. Each opening starts from the current values.
+// the application at once and Cancel puts them back (KdsSettingsLivePreview).
+// Everything else is edited on copies (the draft board settings, the look,
+// the station selection) that only Apply stores (KdsSettingsApply); the tiles
+// showing them are KdsSettingsTiles. Each opening starts from the current
+// values.
 class KdsSettingsController : public KdsBoardViewController {
     Q_OBJECT
     QML_ELEMENT
@@ -183,18 +184,13 @@ protected:
     void onTextsChanged() override;
 
 private:
-    struct ApplyRun;
-
     void setBusy(bool busy);
     void setError(bool failed);
     void setDraft(const KdsBoardSettings &draft);
     void setGroups(const QStringList &groups);
     void close();
-    void bindLive();
     void bindCounts();
     void releaseStationList();
-    void finishApply(const std::shared_ptr<ApplyRun> &run, std::exception_ptr error);
-    QFuture<void> putBack(const ApplyRun &run);
 
     template <typename T>
     std::shared_ptr<T> holder(const Provider<T> &provider) const;
@@ -212,17 +208,11 @@ private:
     QStringList m_saved;
     QStringList m_groups;
     KdsBoardSettings m_entryBoard;
-    QString m_entryLocale;
-    ThemeMode m_entryTheme = ThemeMode::light;
-    bool m_entryFullscreen = false;
-    bool m_fullscreenRequested = false;
 
     std::shared_ptr<KdsGroupsHolder> m_stations;
     std::shared_ptr<KdsDerived<QMap<QString, int>>> m_byGroup;
     std::shared_ptr<KdsDerived<QMap<KitchenItemStatus, int>>> m_byStatus;
-    std::shared_ptr<LocaleNotifier> m_locale;
-    std::shared_ptr<ThemeModeNotifier> m_theme;
-    std::shared_ptr<KdsWindowMode> m_window;
+    std::unique_ptr<KdsSettingsLivePreview> m_live;
 };
 
 template <typename T>

@@ -406,6 +406,46 @@ private Q_SLOTS:
         QVERIFY(!KdsSettingsController::sameMembers({"a", "b"}, {"a"}));
     }
 
+    // What the view does with a tap: calls the toggle of the tile's list with
+    // the tile's value. That flips the tile itself and no other; a value no
+    // tile has changes nothing.
+    void tileTapFlipsThatTileAlone_data()
+    {
+        QTest::addColumn<QByteArray>("tiles");
+        QTest::addColumn<QByteArray>("toggle");
+        QTest::newRow("service modes") << QByteArray("serviceModeTiles") << QByteArray("toggleServiceMode");
+        QTest::newRow("order details") << QByteArray("detailTiles") << QByteArray("toggleDetail");
+        QTest::newRow("visible statuses") << QByteArray("visibleStatusTiles") << QByteArray("toggleVisibleStatus");
+        QTest::newRow("recallable statuses") << QByteArray("recallTiles") << QByteArray("toggleRecallable");
+    }
+    void tileTapFlipsThatTileAlone()
+    {
+        QFETCH(QByteArray, tiles);
+        QFETCH(QByteArray, toggle);
+        start();
+        openDialog();
+        const auto selection = [&] {
+            QList<bool> selected;
+            for (const QVariant &tile : dialog->property(tiles.constData()).toList())
+                selected << tile.toMap().value("selected").toBool();
+            return selected;
+        };
+        const QVariantList shown = dialog->property(tiles.constData()).toList();
+        QVERIFY(!shown.isEmpty());
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            QList<bool> expected = selection();
+            expected[i] = !expected[i];
+            const QString value = shown.at(i).toMap().value("value").toString();
+            QVERIFY(QMetaObject::invokeMethod(dialog.get(), toggle.constData(), Q_ARG(QString, value)));
+            QVERIFY2(selection() == expected, qPrintable(value));
+        }
+        const QList<bool> before = selection();
+        QSignalSpy edited(dialog.get(), &KdsSettingsController::draftChanged);
+        QVERIFY(QMetaObject::invokeMethod(dialog.get(), toggle.constData(), Q_ARG(QString, QStringLiteral("noSuchTile"))));
+        QCOMPARE(selection(), before);
+        QCOMPARE(edited.count(), 0);
+    }
+
     // Station tiles: the label, the colour square of a well-formed code only,
     // and the open line count of applied stations or "—".
     void stationTiles_data()

@@ -1,0 +1,14 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Kds
+
+// A line under the choices of the settings dialog: grey for information, red
+// for a warning.
+KdsText {
+    property bool warning: false
+    Layout.fillWidth: true
+    textStyle: KdsType.body
+    tone: warning ? "#F87171" : "#94A3B8"
+    wrapMode: Text.Wrap
+}

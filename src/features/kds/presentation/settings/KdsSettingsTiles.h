@@ -1,0 +1,46 @@
+#pragma once
+
+#include "features/kds/domain/entities/KdsEnums.h"
+#include "features/settings/KdsBoardSettings.h"
+#include "features/settings/KdsSoundSettings.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+
+// The tiles of the settings dialog: what each shows for the edited copies,
+// as the maps QML binds ({key, value, labelKey, ...}; key is the tile's view
+// key), and which setting a tapped tile's value names.
+class KdsSettingsTiles {
+public:
+    // Order management.
+    static QVariantList serviceModes(const KdsBoardSettings &draft);
+    static QVariantList details(const KdsBoardSettings &draft);
+    static QVariantList sorts(const KdsBoardSettings &draft);
+
+    // Stations & statuses. stations as the server lists them; counts by
+    // station, shown only for the stations applied (saved); edited: the
+    // selection being edited.
+    static QVariantList stations(const QList<QJsonObject> &stations, const QMap<QString, int> &counts,
+                                 const QStringList &saved, const QStringList &edited);
+    static bool allSelected(const QVariantList &tiles);
+    // A tile for a station not applied yet: its count shows a dash.
+    static bool anyUnapplied(const QVariantList &tiles, const QStringList &saved);
+    static QVariantList visibleStatuses(const KdsBoardSettings &draft, const QMap<KitchenItemStatus, int> &counts);
+    static QVariantList recalls(const KdsBoardSettings &draft);
+
+    // Appearance: the alert sounds, {key, value, labelKey, enabled, volume}.
+    static QVariantList sounds(const KdsSoundSettings &sound);
+
+    // A tapped tile's value back to what it stands for; nothing for a value
+    // no tile has.
+    static std::optional<OrderType> serviceModeOf(const QString &value);
+    static std::optional<KitchenItemStatus> visibleStatusOf(const QString &wireText);
+    static std::optional<KitchenItemStatus> recallableOf(const QString &wireText);
+    // The draft with that detail flipped.
+    static std::optional<KdsBoardSettings> withDetailToggled(const KdsBoardSettings &draft, const QString &flag);
+};
