@@ -3,7 +3,8 @@
 // new orders arrive by the live channel, an acknowledged stop
 // reaches the server and the ticket leaves for good, and a killed simulator turns the
 // board stale after 20 s and fresh again once it is restarted.
-// Screenshots of the home screen and of a busy board, light and dark.
+// Screenshots of the home screen and of a busy board (a chat bot's ticket
+// with emoji in its dish name and note among them), light and dark.
 #include "E2eSession.h"
 
 #include <QElapsedTimer>
@@ -55,8 +56,11 @@ private Q_SLOTS:
         const QList<QJsonObject> rush{
             {{"orderType", "DINE_IN"}, {"tableNumber", "7"}, {"waiterName", "Madina"}, {"guestCount", 4}, {"ageMinutes", 3},
              {"items", QJsonArray{item("p-plov", 2), item("p-achichuk"), item("p-shurpa", 1, "No onion")}}},
+            // A chat bot's order: its own dish name and a note, both with emoji.
             {{"orderType", "TAKEAWAY"}, {"source", "TELEGRAM"}, {"customerName", "Jasur"}, {"ageMinutes", 12},
-             {"items", QJsonArray{item("p-lagman"), item("p-manti", 3)}}},
+             {"items", QJsonArray{QJsonObject{{"productId", "p-lagman"}, {"productName", "Lagman 🍜"},
+                                              {"notes", "🌶️ Extra spicy 🔥"}},
+                                  item("p-manti", 3)}}},
             {{"orderType", "DELIVERY"}, {"source", "UZUM_TEZKOR"}, {"ageMinutes", 24}, {"notes", "Call at the door"},
              {"items", QJsonArray{item("p-dimlama"), item("p-fries", 2)}}},
             {{"orderType", "DINE_IN"}, {"placeName", "Terrace"}, {"ageMinutes", 17},

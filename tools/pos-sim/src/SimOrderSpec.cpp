@@ -40,7 +40,8 @@ std::optional<SimLine> SimOrderSpec::line(const QJsonObject &spec, const QString
     // Taken before the rest is checked: a refused spec still uses up its number.
     line.id = m_nextId("ln");
     line.productId = productId;
-    line.productName = p.value(QLatin1String("name")).toString();
+    // A delivery platform or a chat bot sends its own name for the dish.
+    line.productName = spec.value(QLatin1String("productName")).toString(p.value(QLatin1String("name")).toString());
     line.unit = p.value(QLatin1String("unit")).toString() == QLatin1String("kg") ? QStringLiteral("kg") : QStringLiteral("pcs");
     line.groupIds = QStringList{p.value(QLatin1String("groupId")).toString()};
     line.firedAt = m_scheduler.now();

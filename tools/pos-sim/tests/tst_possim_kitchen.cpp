@@ -544,6 +544,20 @@ private Q_SLOTS:
         QVERIFY(feedIds().isEmpty());
     }
 
+    void aPlatformsOwnDishNameIsKept()
+    {
+        kitchen();
+        QJsonObject line = item("p-lagman", 1);
+        line.insert("productName", QStringLiteral("Lagman 🍜"));
+        line.insert("notes", QStringLiteral("🌶️ Extra spicy"));
+        const QString id = addOrder(spec({line, item("p-plov", 1)}));
+        const KdsOrderDto dto = orderDto(id);
+        QCOMPARE(dto.items.at(0).productName, QStringLiteral("Lagman 🍜"));
+        QCOMPARE(dto.items.at(0).notes.value_or(QString()), QStringLiteral("🌶️ Extra spicy"));
+        QVERIFY(!dto.items.at(1).productName.isEmpty());
+        QVERIFY(dto.items.at(1).productName != dto.items.at(0).productName); // the menu's own name
+    }
+
     void openingOrdersShowEveryShapeOfLine()
     {
         SimKitchen &k = kitchen();
