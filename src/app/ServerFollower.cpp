@@ -17,7 +17,7 @@ ServerFollower::ServerFollower(AppContainer &container, QObject *parent)
     Scheduler &scheduler = *container.read(schedulerProvider);
     m_health = new ServerHealthCheck(scheduler, this);
     m_relocation = std::make_unique<ServerRelocation>(
-        std::make_shared<AvahiDnsSdBrowser>(), [this](const QString &url) { return m_health->isHealthy(url); }, scheduler);
+        std::make_shared<AvahiDnsSdBrowser>(), [this](const QString &url) { return m_health->probe(url); }, scheduler);
     connect(m_relocation.get(), &ServerRelocation::moved, this, &ServerFollower::follow);
     m_timer = scheduler.startPeriodic(kCheckInterval, [this] { check(); });
 }

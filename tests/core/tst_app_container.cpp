@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +42,22 @@ const Provider<int> failingProvider("failingProvider", [](ProviderRef &ref) -> s
     throw StateError("not yet");
 });
 
+// A holder that reads what it uses up to its own destructor.
+class Reader : public QObject {
+public:
+    Reader(const QString &used, QString *lastRead) : m_used(used), m_lastRead(lastRead) {}
+    ~Reader() override { *m_lastRead = m_used; }
+
+private:
+    const QString &m_used;
+    QString *m_lastRead;
+};
+
+void runDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 } // namespace
 
 class TestAppContainer : public QObject {
@@ -54,6 +71,8 @@ private Q_SLOTS:
     void storeMustBeOverridden();
     void connectionChangeRebuildsTheClient();
     void signInFollowsInvalidation();
+    void laterDeletedHolderKeepsWhatItUsesUntilItIsGone();
+    void oldClientKeepsItsSettingsUntilItIsGone();
 };
 
 void TestAppContainer::init()
@@ -142,6 +161,52 @@ void TestAppContainer::signInFollowsInvalidation()
     QVERIFY(TestSupport::waitFor(c.read(sessionStorageProvider)->markLoggedIn("1", "A", "cook")));
     c.invalidate(authStateProvider);
     QVERIFY(*c.read(authStateProvider));
+}
+
+void TestAppContainer::laterDeletedHolderKeepsWhatItUsesUntilItIsGone()
+{
+    auto used = std::make_shared<QString>(QStringLiteral("kept"));
+    const std::weak_ptr<QString> weakUsed = used;
+    QString lastRead;
+    bool disposedAtOnce = false;
+    auto holder = laterDeletedHolder(new Reader(*used, &lastRead), {used}, [&](Reader *) { disposedAtOnce = true; });
+    const QPointer<Reader> alive = holder.get();
+    used.reset();
+    holder.reset(); // the last reference: deletion is only scheduled
+    QVERIFY(disposedAtOnce);
+    QVERIFY(alive);
+    QVERIFY(!weakUsed.expired());
+    runDeferredDeletes();
+    QVERIFY(!alive);
+    QCOMPARE(lastRead, QStringLiteral("kept")); // read in its destructor, before it went
+    QVERIFY(weakUsed.expired());
+}
+
+// The connection changes while a caller still holds the old client for this
+// turn: a request it makes then reads the old settings, which must still be
+// there, and is ended when the client goes.
+void TestAppContainer::oldClientKeepsItsSettingsUntilItIsGone()
+{
+    QTemporaryDir dir;
+    auto store = PreferenceStore::open(dir.filePath("p.json"));
+    AppContainer c;
+    c.overrideWith(preferenceStoreProvider, borrowHolder(*store));
+    QVERIFY(TestSupport::waitFor(c.read(connectionConfigProvider)->save("http://127.0.0.1:9", std::nullopt)));
+    c.invalidate(connectionConfigProvider);
+    const QPointer<ApiClient> client = c.read(apiClientProvider).get();
+    const std::weak_ptr<ConnectionConfig> config = c.read(connectionConfigProvider);
+
+    c.invalidate(connectionConfigProvider);
+    QVERIFY(client);
+    QVERIFY(!config.expired());
+    const QFuture<ApiResponse> late = client->get("/api/v1/kds/orders");
+    runDeferredDeletes();
+    QVERIFY(!client);
+    QVERIFY(config.expired());
+    QVERIFY(late.isFinished());
+    const auto error = TestSupport::failureOf<ApiError>(late);
+    QVERIFY(error);
+    QCOMPARE(error->kind(), ApiErrorKind::Cancelled);
 }
 
 QTEST_GUILESS_MAIN(TestAppContainer)

@@ -40,5 +40,5 @@ QString LocaleNotifier::fallback()
 const Provider<LocaleNotifier> localeProvider("localeProvider", [](ProviderRef &ref) {
     auto store = ref.watch(preferenceStoreProvider);
     // The store must outlive the holder that writes to it.
-    return std::shared_ptr<LocaleNotifier>(new LocaleNotifier(*store), [store](LocaleNotifier *n) { n->deleteLater(); });
+    return laterDeletedHolder(new LocaleNotifier(*store), {store});
 });

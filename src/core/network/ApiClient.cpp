@@ -17,6 +17,8 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <utility>
+
 QByteArray ApiResponse::header(const QByteArray &name) const
 {
     for (const auto &[key, value] : headers) {
@@ -140,6 +142,7 @@ struct Exchange {
     std::optional<ApiErrorKind> timedOut;
     QString timeoutMessage;
     bool abortedByCaller = false;
+    bool closedWithClient = false;
     bool finished = false; // late progress signals change nothing then
     QStringList certificateErrors;
 };
@@ -156,7 +159,18 @@ ApiClient::ApiClient(const ConnectionConfig &config, Scheduler &scheduler, ApiTi
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
-ApiClient::~ApiClient() = default;
+ApiClient::~ApiClient()
+{
+    // The manager deletes the replies with itself, and their finished signal
+    // no longer reaches us: each exchange still out is ended here. A caller
+    // that asks again from its continuation is refused.
+    m_closing = true;
+    while (!m_inFlight.isEmpty()) {
+        const auto closers = std::exchange(m_inFlight, {});
+        for (const auto &close : closers)
+            close();
+    }
+}
 
 QByteArray ApiClient::joinUrl(const QString &baseUrl, const QString &path, const QueryParameters &query)
 {
@@ -218,13 +232,18 @@ QFuture<ApiResponse> ApiClient::send(const QByteArray &method, const QString &pa
         const QString line = QStringLiteral("✗ ") + QString::fromLatin1(exchange->method) + QLatin1Char(' ')
             + exchange->path + QStringLiteral(": ") + message;
         // Giving up an answer nobody wants any more is routine, not a fault.
-        if (exchange->abortedByCaller)
+        if (exchange->abortedByCaller || exchange->closedWithClient)
             qCDebug(lcApi).noquote() << line;
         else
             qCWarning(lcApi).noquote() << line;
         exchange->completer.fail(ApiError(kind, message, exchange->method, exchange->path, std::move(response)));
     };
 
+    if (m_closing) {
+        exchange->closedWithClient = true;
+        fail(ApiErrorKind::Cancelled, QStringLiteral("the client was closed"));
+        return future;
+    }
     const std::optional<QUrl> target = requestUrl(m_baseUrl, path, query);
     if (!target) {
         fail(ApiErrorKind::ConnectionError, QStringLiteral("no server address is configured"));
@@ -272,6 +291,15 @@ QFuture<ApiResponse> ApiClient::send(const QByteArray &method, const QString &pa
         : data                             ? m_network->sendCustomRequest(request, method, body)
                                            : m_network->sendCustomRequest(request, method);
     exchange->reply = reply;
+    const quint64 id = ++m_nextExchange;
+    m_inFlight.insert(id, [exchange, fail] {
+        exchange->finished = true; // the finished signal that abort() sends changes nothing
+        exchange->closedWithClient = true;
+        exchange->timer.reset();
+        if (exchange->reply)
+            exchange->reply->abort();
+        fail(ApiErrorKind::Cancelled, QStringLiteral("the client was closed"));
+    });
 
     // Connecting until the first bytes of the request are out, sending until
     // all of it is, then waiting for the answer; an answer that starts early
@@ -281,12 +309,14 @@ QFuture<ApiResponse> ApiClient::send(const QByteArray &method, const QString &pa
             return;
         exchange->phase = phase;
         const PhaseLimit limit = phaseLimit(phase, m_timeouts);
-        exchange->timer = m_scheduler.startOneShot(limit.limit, [exchange, limit] {
-            if (!exchange->reply)
+        // Weak: the exchange holds its timer, and must not be held by it.
+        exchange->timer = m_scheduler.startOneShot(limit.limit, [weak = std::weak_ptr(exchange), limit] {
+            const std::shared_ptr<Exchange> timed = weak.lock();
+            if (!timed || !timed->reply)
                 return;
-            exchange->timedOut = limit.kind;
-            exchange->timeoutMessage = limit.what + QStringLiteral(" took longer than ") + durationText(limit.limit);
-            exchange->reply->abort();
+            timed->timedOut = limit.kind;
+            timed->timeoutMessage = limit.what + QStringLiteral(" took longer than ") + durationText(limit.limit);
+            timed->reply->abort();
         });
     };
     auto receiving = [exchange, startPhase] {
@@ -310,7 +340,10 @@ QFuture<ApiResponse> ApiClient::send(const QByteArray &method, const QString &pa
         exchange->abortedByCaller = true;
         exchange->reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [reply, exchange, fail] {
+    connect(reply, &QNetworkReply::finished, this, [this, id, reply, exchange, fail] {
+        if (exchange->finished)
+            return;
+        m_inFlight.remove(id);
         exchange->finished = true;
         reply->deleteLater();
         exchange->timer.reset();

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QFuture>
+#include <QHash>
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
@@ -13,6 +14,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class ConnectionConfig;
@@ -92,6 +94,8 @@ public:
               QString appVersion = kAppVersion, QObject *parent = nullptr);
     ~ApiClient() override;
 
+    // Every exchange still out when the client is deleted fails with
+    // ApiErrorKind::Cancelled ("the client was closed").
     QFuture<ApiResponse> get(const QString &path, const QueryParameters &query = {}, const ApiAbort &abort = {});
     QFuture<ApiResponse> mutate(const QByteArray &method, const QString &path,
                                 const std::optional<QJsonValue> &data = std::nullopt,
@@ -117,4 +121,9 @@ private:
     QString m_appVersion;
     QString m_baseUrl;
     QNetworkAccessManager *m_network;
+    // How to end each exchange still out when the client goes: its reply goes
+    // with the client, and its caller must not wait for ever.
+    QHash<quint64, std::function<void()>> m_inFlight;
+    quint64 m_nextExchange = 0;
+    bool m_closing = false;
 };

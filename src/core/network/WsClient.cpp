@@ -265,8 +265,7 @@ const Provider<WsClient> wsClientProvider("wsClientProvider", [](ProviderRef &re
         throw StateError(QStringLiteral("wsClient requested before setup completed"));
     const QString deviceId = config->kdsDeviceId();
     auto scheduler = ref.read(schedulerProvider);
-    auto client = std::shared_ptr<WsClient>(new WsClient(*baseUrl, deviceId, *scheduler),
-                                            [scheduler](WsClient *c) { c->deleteLater(); });
+    auto client = laterDeletedHolder(new WsClient(*baseUrl, deviceId, *scheduler), {scheduler});
     std::weak_ptr<WsClient> weak = client;
     ref.onDispose([weak] {
         if (auto c = weak.lock())

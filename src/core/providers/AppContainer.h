@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 class AppContainer;
 class ProviderRef;
@@ -62,6 +63,39 @@ std::shared_ptr<T> makeHolder(Args &&...args)
         return std::shared_ptr<T>(new T(std::forward<Args>(args)...), [](T *p) { p->deleteLater(); });
     else
         return std::make_shared<T>(std::forward<Args>(args)...);
+}
+
+// What a QObject holder refers to, by reference or pointer: other holders.
+using HolderUses = QList<std::shared_ptr<const void>>;
+
+namespace HolderDetail {
+// The last child of a holder being deleted: children go after the holder's own
+// destructor, so what this keeps outlives everything the holder does.
+class KeptUses final : public QObject {
+public:
+    KeptUses(QObject *holder, HolderUses uses) : QObject(holder), m_uses(std::move(uses)) {}
+
+private:
+    HolderUses m_uses;
+};
+} // namespace HolderDetail
+
+// A QObject holder deleted with deleteLater (see makeHolder) that refers to
+// other holders: they are kept until it is really deleted, not only until its
+// last reference goes, so an answer that reaches it in between (one queued in
+// the same turn) still finds them. beforeDelete runs first, at once.
+template <typename T>
+std::shared_ptr<T> laterDeletedHolder(T *holder, HolderUses uses,
+                                      std::type_identity_t<std::function<void(T *)>> beforeDelete = {})
+{
+    static_assert(std::is_base_of_v<QObject, T>);
+    // Moved out: the deleter itself lives on while weak references do.
+    return std::shared_ptr<T>(holder, [uses = std::move(uses), beforeDelete = std::move(beforeDelete)](T *p) mutable {
+        if (beforeDelete)
+            beforeDelete(p);
+        new HolderDetail::KeptUses(p, std::exchange(uses, {}));
+        p->deleteLater();
+    });
 }
 
 // A value owned elsewhere (the opened store, a test's fake scheduler).

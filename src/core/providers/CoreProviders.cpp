@@ -41,6 +41,5 @@ const Provider<bool> groupsSelectedProvider("groupsSelectedProvider", [](Provide
 const Provider<ApiClient> apiClientProvider("apiClientProvider", [](ProviderRef &ref) {
     auto config = ref.watch(connectionConfigProvider);
     auto scheduler = ref.read(schedulerProvider);
-    auto *client = new ApiClient(*config, *scheduler);
-    return std::shared_ptr<ApiClient>(client, [config, scheduler](ApiClient *c) { c->deleteLater(); });
+    return laterDeletedHolder(new ApiClient(*config, *scheduler), {config, scheduler});
 });

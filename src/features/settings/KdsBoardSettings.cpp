@@ -259,6 +259,5 @@ const Provider<KdsBoardSettingsNotifier> kdsBoardSettingsProvider(
     "kdsBoardSettingsProvider", [](ProviderRef &ref) {
         auto store = ref.watch(preferenceStoreProvider);
         // The store must outlive the holder that writes to it.
-        return std::shared_ptr<KdsBoardSettingsNotifier>(new KdsBoardSettingsNotifier(*store),
-                                                         [store](KdsBoardSettingsNotifier *n) { n->deleteLater(); });
+        return laterDeletedHolder(new KdsBoardSettingsNotifier(*store), {store});
     });

@@ -116,6 +116,5 @@ void KdsSoundSettingsNotifier::update(const KdsSoundSettings &settings)
 const Provider<KdsSoundSettingsNotifier> kdsSoundSettingsProvider("kdsSoundSettingsProvider", [](ProviderRef &ref) {
     auto store = ref.watch(preferenceStoreProvider);
     // The store must outlive the holder that writes to it.
-    return std::shared_ptr<KdsSoundSettingsNotifier>(new KdsSoundSettingsNotifier(*store),
-                                                     [store](KdsSoundSettingsNotifier *n) { n->deleteLater(); });
+    return laterDeletedHolder(new KdsSoundSettingsNotifier(*store), {store});
 });

@@ -97,6 +97,5 @@ double KdsSettings::autoScale(double windowWidth)
 const Provider<MenuSettingsNotifier> menuSettingsProvider("menuSettingsProvider", [](ProviderRef &ref) {
     auto store = ref.watch(preferenceStoreProvider);
     // The store must outlive the holder that writes to it.
-    return std::shared_ptr<MenuSettingsNotifier>(new MenuSettingsNotifier(*store),
-                                                 [store](MenuSettingsNotifier *n) { n->deleteLater(); });
+    return laterDeletedHolder(new MenuSettingsNotifier(*store), {store});
 });

@@ -43,6 +43,5 @@ void ThemeModeNotifier::write(const QString &key, const QFuture<void> &future)
 const Provider<ThemeModeNotifier> themeModeProvider("themeModeProvider", [](ProviderRef &ref) {
     auto store = ref.watch(preferenceStoreProvider);
     // The store must outlive the holder that writes to it.
-    return std::shared_ptr<ThemeModeNotifier>(new ThemeModeNotifier(*store),
-                                              [store](ThemeModeNotifier *n) { n->deleteLater(); });
+    return laterDeletedHolder(new ThemeModeNotifier(*store), {store});
 });

@@ -124,6 +124,8 @@ private Q_SLOTS:
     void trailingSlashInTheBaseUrl();
     void idsCannotLeaveTheirSegment();
     void noServerStoredFailsCleanly();
+    void closingTheClientEndsWhatIsInFlight_data();
+    void closingTheClientEndsWhatIsInFlight();
 
 private:
     std::unique_ptr<ApiClient> client(const QString &baseUrl);
@@ -404,6 +406,62 @@ void TestApiClient::noServerStoredFailsCleanly()
     auto answer = api.get("/api/v1/kds/orders");
     QVERIFY(answer.isFinished());
     QVERIFY(failureOf<ApiError>(answer));
+}
+
+void TestApiClient::closingTheClientEndsWhatIsInFlight_data()
+{
+    QTest::addColumn<bool>("connecting"); // else the server holds every answer
+    QTest::newRow("answers held by the server") << false;
+    QTest::newRow("still connecting") << true;
+}
+
+// The connection changed while a rush was on: the client goes with requests
+// out. Each fails at once, quietly, and leaves nothing behind; a caller that
+// asks again from its continuation is refused, not sent.
+void TestApiClient::closingTheClientEndsWhatIsInFlight()
+{
+    QFETCH(bool, connecting);
+    QTcpServer full; // a listener whose queue is taken: connecting never ends
+    QTcpSocket filler;
+    QString baseUrl = m_server->baseUrl();
+    if (connecting) {
+        full.setListenBacklogSize(0);
+        QVERIFY(full.listen(QHostAddress::LocalHost));
+        full.pauseAccepting();
+        filler.connectToHost(QHostAddress::LocalHost, full.serverPort());
+        QVERIFY(filler.waitForConnected(5000));
+        baseUrl = QStringLiteral("http://127.0.0.1:%1").arg(full.serverPort());
+    }
+    auto api = client(baseUrl);
+    const QList<QFuture<ApiResponse>> answers{
+        api->get("/hang"),
+        api->mutate("PATCH", "/hang/1", QJsonObject{{"status", "READY"}}),
+        api->mutate("POST", "/hang/2"),
+    };
+    if (connecting)
+        QCoreApplication::processEvents();
+    else
+        QVERIFY(QTest::qWaitFor([&] { return m_server->requests.size() == 3; }, 5000));
+    QVERIFY(m_scheduler->activeTimerCount() > 0);
+
+    ApiClient *closing = api.get();
+    QFuture<ApiResponse> askedAgain;
+    QFuture<ApiResponse> first = answers.first();
+    auto chained = first.then([&](QFuture<ApiResponse>) { askedAgain = closing->get("/b"); });
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^✗ ")));
+    api.reset();
+
+    for (const QFuture<ApiResponse> &answer : answers + QList<QFuture<ApiResponse>>{askedAgain}) {
+        QVERIFY(answer.isFinished());
+        const auto error = failureOf<ApiError>(answer);
+        QVERIFY(error);
+        QCOMPARE(error->kind(), ApiErrorKind::Cancelled);
+        QCOMPARE(error->message(), QStringLiteral("the client was closed"));
+    }
+    QVERIFY(chained.isFinished());
+    QCOMPARE(m_scheduler->activeTimerCount(), 0);
+    QTest::qWait(0);
+    QCOMPARE(m_server->requests.size(), connecting ? 0 : 3);
 }
 
 QTEST_GUILESS_MAIN(TestApiClient)

@@ -3,17 +3,20 @@
 // on one fake clock; socket I/O is awaited on the event loop.
 #include "BoardOnSimulator.h"
 
+#include "core/network/ApiClient.h"
 #include "core/network/WsClient.h"
 #include "core/providers/CoreProviders.h"
 #include "core/storage/ConnectionConfig.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SessionStorage.h"
+#include "features/kds/data/KdsRepository.h"
 #include "features/kds/presentation/store/KdsNotifier.h"
 
 #include "FakeScheduler.h"
 #include "TestSupport.h"
 
 #include <QJsonArray>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,6 +37,7 @@ private Q_SLOTS:
     void slowServerKeepsNoPileOfPolls();
     void slowFeedUnderAnEventStorm_data();
     void slowFeedUnderAnEventStorm();
+    void connectionChangedAsAnAnswerLandsFreesNothingInUse();
 
 private:
     // Builds the store and waits for its first load and its live channel.
@@ -266,6 +270,37 @@ void TestBoardLive::slowFeedUnderAnEventStorm()
              qPrintable(QStringLiteral("shown after %1 ms, bound %2 ms").arg(*shownAt - changeAt).arg(bound)));
     QVERIFY(!servedCameBack);
     QVERIFY(!m_board->state().findOrder(served));
+}
+
+// The connection changes in the very turn a bump's answer lands (another
+// server saved, the display following its server): the store is only
+// scheduled for deletion and goes on, in that turn, with the refresh that
+// follows a bump. What it uses must still be there then, and go once the
+// store has.
+void TestBoardLive::connectionChangedAsAnAnswerLandsFreesNothingInUse()
+{
+    const QString orderId = addPlov();
+    QVERIFY(startBoard());
+    // Weak references keep a holder's deleter, and what it holds, alive: the
+    // repository's is let go as soon as it has been looked at.
+    std::weak_ptr<KdsRepository> repository = m_container->read(kdsRepositoryProvider);
+    const QPointer<ApiClient> client = m_container->read(apiClientProvider).get();
+    const std::weak_ptr<ConnectionConfig> config = m_container->read(connectionConfigProvider);
+    const QPointer<KdsNotifier> store = m_board.get();
+    std::optional<bool> keptWhileTheStoreLived;
+    connect(m_board.get(), &KdsNotifier::orderBumped, this, [&] {
+        m_board.reset();
+        m_live.reset();
+        m_container->invalidate(connectionConfigProvider);
+        keptWhileTheStoreLived = store && !repository.expired() && client && !config.expired();
+        repository.reset();
+    });
+    const int requests = m_sim->requestCount();
+    (void)store->bumpOrder(orderId);
+    QVERIFY(QTest::qWaitFor([&] { return store.isNull(); }, 10'000));
+    QCOMPARE(keptWhileTheStoreLived, std::optional<bool>(true));
+    QVERIFY(m_sim->requestCount() >= requests + 1);
+    QVERIFY(QTest::qWaitFor([&] { return client.isNull() && config.expired(); }, 10'000));
 }
 
 QTEST_GUILESS_MAIN(TestBoardLive)

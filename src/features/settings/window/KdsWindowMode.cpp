@@ -218,7 +218,6 @@ const Provider<WindowManager> windowManagerProvider("windowManagerProvider", [](
 const Provider<KdsWindowMode> kdsWindowModeProvider("kdsWindowModeProvider", [](ProviderRef &ref) {
     auto wm = ref.watch(windowManagerProvider);
     auto store = ref.watch(preferenceStoreProvider);
-    auto mode = makeHolder<KdsWindowMode>(*wm, *store);
     // The holder keeps the window manager and store it refers to alive.
-    return std::shared_ptr<KdsWindowMode>(mode.get(), [mode, wm, store](KdsWindowMode *) {});
+    return laterDeletedHolder(new KdsWindowMode(*wm, *store), {wm, store});
 });

@@ -18,18 +18,43 @@ ServerRelocation::~ServerRelocation()
     stop();
 }
 
+namespace {
+
+bool isSecure(const QString &baseUrl)
+{
+    return QUrl(baseUrl).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+int portOf(const QUrl &url)
+{
+    return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+}
+
+} // namespace
+
 bool ServerRelocation::sameServer(const QString &a, const QString &b)
 {
     const QUrl x(a);
     const QUrl y(b);
-    return x.scheme() == y.scheme() && x.host().compare(y.host(), Qt::CaseInsensitive) == 0
-           && x.port(80) == y.port(80);
+    return x.scheme().compare(y.scheme(), Qt::CaseInsensitive) == 0
+           && x.host().compare(y.host(), Qt::CaseInsensitive) == 0 && portOf(x) == portOf(y);
+}
+
+QString ServerRelocation::candidateUrl(const QString &advertisedBaseUrl, const QString &storedBaseUrl)
+{
+    if (!isSecure(storedBaseUrl))
+        return advertisedBaseUrl;
+    QUrl url(advertisedBaseUrl);
+    url.setScheme(QStringLiteral("https"));
+    return url.toString(QUrl::FullyEncoded);
 }
 
 void ServerRelocation::watch(const QString &storedBaseUrl, const QString &branchId)
 {
     if (m_watching && m_stored == storedBaseUrl && m_branch == branchId)
         return;
+    if (m_stored != storedBaseUrl || m_branch != branchId)
+        m_warned.clear();
     stop();
     if (branchId.isEmpty())
         return; // without a branch id nothing tells this server from another
@@ -99,11 +124,11 @@ void ServerRelocation::probeStored()
     // limit to say so, and a moved one should be followed at once.
     m_storedProbing = true;
     const quint64 watch = m_watch;
-    m_health(m_stored + QStringLiteral("/health")).then(this, [this, watch](bool answers) {
+    m_health(m_stored + QStringLiteral("/health")).then(this, [this, watch](const ServerHealthReport &report) {
         if (watch != m_watch)
             return;
         m_storedProbing = false;
-        m_storedAnswers = answers;
+        m_storedAnswers = report.health == ServerHealth::Healthy;
         m_storedProbedAt = m_scheduler.now();
         poll();
     });
@@ -119,8 +144,11 @@ void ServerRelocation::poll()
     if (!m_handle || m_checking || !m_storedAnswers)
         return;
     for (const DnsSdService &service : m_handle->services()) {
-        const std::optional<DiscoveredServer> server = ServerDiscovery::toDiscoveredServer(service);
-        if (!server || server->branchId != m_branch || sameServer(server->baseUrl, m_stored))
+        std::optional<DiscoveredServer> server = ServerDiscovery::toDiscoveredServer(service);
+        if (!server || server->branchId != m_branch)
+            continue;
+        server->baseUrl = candidateUrl(server->baseUrl, m_stored);
+        if (sameServer(server->baseUrl, m_stored))
             continue;
         const auto seen = m_checkedAt.constFind(server->baseUrl);
         if (seen != m_checkedAt.constEnd() && seen->msecsTo(now) < kRecheckAfter.count())
@@ -141,11 +169,13 @@ void ServerRelocation::check(const DiscoveredServer &candidate)
 {
     m_checking = true;
     const quint64 watch = m_watch;
-    m_health(candidate.baseUrl + QStringLiteral("/health")).then(this, [this, watch, candidate](bool answers) {
+    const QString url = candidate.baseUrl + QStringLiteral("/health");
+    m_health(url).then(this, [this, watch, candidate](const ServerHealthReport &report) {
         if (watch != m_watch)
             return;
         m_checking = false;
-        if (!answers) {
+        if (report.health != ServerHealth::Healthy) {
+            warnNotTaken(candidate, report);
             Q_EMIT passedOver(candidate.baseUrl);
             return;
         }
@@ -155,4 +185,25 @@ void ServerRelocation::check(const DiscoveredServer &candidate)
                                       << "to" << candidate.baseUrl;
         Q_EMIT moved(candidate);
     });
+}
+
+void ServerRelocation::warnNotTaken(const DiscoveredServer &candidate, const ServerHealthReport &report)
+{
+    // A server that does not answer at all may be starting: looked at again
+    // quietly. One that answers over a connection this machine refuses is
+    // said once, with why.
+    QString why;
+    if (report.health == ServerHealth::UntrustedCertificate)
+        why = report.reason; // Qt's reasons, as the setup screen logs them
+    else if (report.health == ServerHealth::NotSecure)
+        why = QStringLiteral("it does not answer over https (") + report.reason + QLatin1Char(')');
+    else
+        return;
+    if (m_warned.contains(candidate.baseUrl))
+        return;
+    m_warned.insert(candidate.baseUrl);
+    qCWarning(lcDiscovery).noquote() << "the POS server of branch" << *candidate.branchId << "is advertised at"
+                                     << candidate.baseUrl << "but is not followed there from" << m_stored + ':'
+                                     << why + QStringLiteral("; a server set up over https is followed only to an "
+                                                             "https address whose certificate this machine trusts");
 }

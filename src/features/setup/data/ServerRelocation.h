@@ -2,10 +2,12 @@
 
 #include "features/setup/data/DiscoveredServer.h"
 #include "features/setup/data/DnsSdBrowser.h"
+#include "features/setup/data/ServerHealth.h"
 
 #include <QDateTime>
 #include <QFuture>
 #include <QHash>
+#include <QSet>
 #include <QObject>
 
 #include <chrono>
@@ -22,11 +24,15 @@ class TimerHandle;
 // takes an advertised instance as the stored server moved there only when
 // it carries the stored branch id, answers its health check, and the stored
 // address did not answer its last one. Then it says so once and stops.
+// A server set up over https is followed only over https: the advertised
+// address and port are asked with the https scheme, and taken only when the
+// certificate there is one this machine trusts; one warning per address says
+// why one that answered was not taken. An http server is followed over http.
 class ServerRelocation : public QObject {
     Q_OBJECT
 public:
-    // GET <base>/health: true only for a 200.
-    using HealthCheck = std::function<QFuture<bool>(const QString &healthUrl)>;
+    // GET <base>/health, logging nothing: healthy only for a 200.
+    using HealthCheck = std::function<QFuture<ServerHealthReport>(const QString &healthUrl)>;
     static constexpr std::chrono::milliseconds kPollInterval{1'000};
     // An instance that was looked at is looked at again no sooner than this.
     static constexpr std::chrono::milliseconds kRecheckAfter{10'000};
@@ -42,6 +48,9 @@ public:
     bool isWatching() const { return m_watching; }
 
     static bool sameServer(const QString &a, const QString &b);
+    // Where an advertised server is looked for: its address as advertised
+    // (http), or with the https scheme when the stored server is https.
+    static QString candidateUrl(const QString &advertisedBaseUrl, const QString &storedBaseUrl);
 
 Q_SIGNALS:
     void moved(const DiscoveredServer &server);
@@ -52,6 +61,7 @@ private:
     void poll();
     void probeStored();
     void check(const DiscoveredServer &candidate);
+    void warnNotTaken(const DiscoveredServer &candidate, const ServerHealthReport &report);
     void releaseBrowse();
 
     std::shared_ptr<DnsSdBrowser> m_browser;
@@ -68,4 +78,5 @@ private:
     std::optional<bool> m_storedAnswers; // the stored address's last health check
     QDateTime m_storedProbedAt;
     bool m_storedProbing = false;
+    QSet<QString> m_warned; // addresses already warned about, for this stored server
 };

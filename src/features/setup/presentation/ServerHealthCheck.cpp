@@ -18,12 +18,12 @@ ServerHealthCheck::ServerHealthCheck(Scheduler &scheduler, QObject *parent)
 
 ServerHealthCheck::~ServerHealthCheck() = default;
 
-QFuture<ServerHealth> ServerHealthCheck::check(const QString &url)
+QFuture<ServerHealthReport> ServerHealthCheck::probe(const QString &url)
 {
-    Completer<ServerHealth> done;
+    Completer<ServerHealthReport> done;
     const std::optional<QUrl> target = ServerAddress::requestUrl(url);
     if (!target) {
-        done.complete(ServerHealth::Unreachable);
+        done.complete(ServerHealthReport{});
         return done.future();
     }
     QNetworkRequest request(*target);
@@ -50,22 +50,38 @@ QFuture<ServerHealth> ServerHealthCheck::check(const QString &url)
         for (const QSslError &error : errors)
             certificateErrors->append(error.errorString());
     });
-    connect(reply, &QNetworkReply::finished, this, [reply, timer, done, certificateErrors, url]() mutable {
+    auto encrypted = std::make_shared<bool>(false);
+    connect(reply, &QNetworkReply::encrypted, this, [encrypted] { *encrypted = true; });
+    connect(reply, &QNetworkReply::finished, this, [reply, timer, done, certificateErrors, encrypted]() mutable {
         timer->reset();
         reply->deleteLater();
         if (reply->error() == QNetworkReply::SslHandshakeFailedError && !certificateErrors->isEmpty()) {
-            qCWarning(lcApi).noquote() << QStringLiteral("✗ GET ") + url + QStringLiteral(": ")
-                    + untrustedCertificateMessage(*certificateErrors);
-            done.complete(ServerHealth::UntrustedCertificate);
+            done.complete(ServerHealthReport{ServerHealth::UntrustedCertificate,
+                                             untrustedCertificateMessage(*certificateErrors)});
+            return;
+        }
+        // A plain http server takes the connection and drops it at the TLS
+        // greeting, or answers it with text the handshake cannot read.
+        const bool secureAsked = reply->url().scheme() == QLatin1String("https");
+        if (secureAsked && !*encrypted
+            && (reply->error() == QNetworkReply::SslHandshakeFailedError
+                || reply->error() == QNetworkReply::RemoteHostClosedError)) {
+            done.complete(ServerHealthReport{ServerHealth::NotSecure, reply->errorString()});
             return;
         }
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        done.complete(status.isValid() && status.toInt() == 200 ? ServerHealth::Healthy : ServerHealth::Unreachable);
+        done.complete(ServerHealthReport{
+            status.isValid() && status.toInt() == 200 ? ServerHealth::Healthy : ServerHealth::Unreachable, {}});
     });
     return done.future();
 }
 
-QFuture<bool> ServerHealthCheck::isHealthy(const QString &url)
+QFuture<ServerHealth> ServerHealthCheck::check(const QString &url)
 {
-    return check(url).then([](ServerHealth health) { return health == ServerHealth::Healthy; });
+    return probe(url).then([url](const ServerHealthReport &report) {
+        if (report.health == ServerHealth::UntrustedCertificate)
+            qCWarning(lcApi).noquote() << QStringLiteral("✗ GET ") + url + QStringLiteral(": ") + report.reason;
+        // The setup screen tells a failed handshake as an unreachable server, as before.
+        return report.health == ServerHealth::NotSecure ? ServerHealth::Unreachable : report.health;
+    });
 }

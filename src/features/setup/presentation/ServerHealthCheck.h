@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/setup/data/ServerHealth.h"
+
 #include <QFuture>
 #include <QObject>
 
@@ -9,11 +11,6 @@
 class QNetworkAccessManager;
 class Scheduler;
 
-enum class ServerHealth {
-    Healthy,              // answered with status 200
-    Unreachable,          // any other status, a timeout or a transport error
-    UntrustedCertificate, // https with a certificate this machine does not trust
-};
 
 // The one request the setup screen makes before storing a server: its own
 // short-lived client, no base address, 4 s to connect and 4 s between
@@ -29,8 +26,9 @@ public:
 
     // Never fails. A refused certificate is logged, with Qt's reasons.
     QFuture<ServerHealth> check(const QString &url);
-    // Healthy and trusted: the only server worth following to a new address.
-    QFuture<bool> isHealthy(const QString &url);
+    // The same request, logging nothing: for checks repeated in the
+    // background, whose caller says once what it makes of them.
+    QFuture<ServerHealthReport> probe(const QString &url);
 
 private:
     Scheduler &m_scheduler;

@@ -31,26 +31,31 @@ bool isOverdue(const OrderEntity &order, const QDateTime &now, std::chrono::micr
 KdsAlertSet KdsAlertDetector::feed(const QList<OrderEntity> &orders, const QDateTime &now,
                                    std::chrono::microseconds clockSkew, const KdsTargetsDto &targets)
 {
+    // Before this feed is read: one that brings a forgotten ticket back sounds.
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    forgetAbsent(nowMs);
     KdsAlertSet due;
     const auto mark = [&](AlertSound sound) { due.set(size_t(sound)); };
     for (const OrderEntity &order : orders) {
         if (!isOwn(order))
             continue;
-        if (!m_seenOrders.contains(order.id)) {
-            m_seenOrders.insert(order.id);
+        auto seen = m_tickets.find(order.id);
+        if (seen == m_tickets.end()) {
+            seen = m_tickets.insert(order.id, Seen{});
             mark(AlertSound::newTicket);
         }
-        if (isStopped(order) && !m_stopped.contains(order.id)) {
-            m_stopped.insert(order.id);
+        seen->lastFeedMs = nowMs;
+        if (isStopped(order) && !seen->stopped) {
+            seen->stopped = true;
             mark(AlertSound::urgent);
         }
         for (const KdsCancellationEntity &c : order.liveCancellations())
-            if (!m_seenCancellations.contains(c.id)) {
-                m_seenCancellations.insert(c.id);
+            if (!seen->cancellations.contains(c.id)) {
+                seen->cancellations.insert(c.id);
                 mark(AlertSound::urgent);
             }
-        if (!m_overdue.contains(order.id) && isOverdue(order, now, clockSkew, targets)) {
-            m_overdue.insert(order.id);
+        if (!seen->overdue && isOverdue(order, now, clockSkew, targets)) {
+            seen->overdue = true;
             mark(AlertSound::overdue);
         }
     }
@@ -59,4 +64,15 @@ KdsAlertSet KdsAlertDetector::feed(const QList<OrderEntity> &orders, const QDate
         return {};
     }
     return due;
+}
+
+void KdsAlertDetector::forgetAbsent(qint64 nowMs)
+{
+    const qint64 limit = std::chrono::milliseconds(kForgetAfter).count();
+    for (auto it = m_tickets.begin(); it != m_tickets.end();) {
+        if (nowMs - it->lastFeedMs > limit)
+            it = m_tickets.erase(it);
+        else
+            ++it;
+    }
 }

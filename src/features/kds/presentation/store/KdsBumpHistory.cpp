@@ -69,6 +69,5 @@ QFuture<bool> KdsBumpHistory::recall(const QString &orderId)
 const Provider<KdsBumpHistory> kdsBumpHistoryProvider("kdsBumpHistoryProvider", [](ProviderRef &ref) {
     auto board = ref.watch(kdsNotifierProvider);
     auto settings = ref.read(kdsBoardSettingsProvider);
-    return std::shared_ptr<KdsBumpHistory>(new KdsBumpHistory(*board, settings),
-                                           [board](KdsBumpHistory *h) { h->deleteLater(); });
+    return laterDeletedHolder(new KdsBumpHistory(*board, settings), {board});
 });

@@ -159,7 +159,7 @@ std::shared_ptr<KdsDerived<T>> overBoard(const std::shared_ptr<KdsNotifier> &boa
 
 const Provider<KdsClock> kdsClockProvider("kdsClockProvider", [](ProviderRef &ref) {
     auto scheduler = ref.read(schedulerProvider);
-    return std::shared_ptr<KdsClock>(new KdsClock(*scheduler), [scheduler](KdsClock *c) { c->deleteLater(); });
+    return laterDeletedHolder(new KdsClock(*scheduler), {scheduler});
 });
 
 const Provider<KdsFilteredOrders> filteredOrdersProvider("filteredOrdersProvider", [](ProviderRef &ref) {

@@ -608,12 +608,9 @@ const Provider<KdsNotifier> kdsNotifierProvider("kdsNotifierProvider", [](Provid
     auto session = ref.read(sessionStorageProvider);
     auto scheduler = ref.read(schedulerProvider);
     auto backend = std::make_shared<KdsRepositoryBackend>(*repository);
-    auto notifier = std::shared_ptr<KdsNotifier>(
-        new KdsNotifier(*backend, *config, *session, *scheduler),
-        [live, repository, config, session, scheduler, backend](KdsNotifier *n) {
-            n->dispose();
-            n->deleteLater();
-        });
+    auto notifier = laterDeletedHolder(new KdsNotifier(*backend, *config, *session, *scheduler),
+                                       {live, repository, config, session, scheduler, backend},
+                                       [](KdsNotifier *n) { n->dispose(); });
     std::weak_ptr<KdsNotifier> weak = notifier;
     ref.onDispose([weak] {
         if (auto n = weak.lock())

@@ -44,6 +44,5 @@ const Provider<KdsSoundAlerts> kdsSoundAlertsProvider("kdsSoundAlertsProvider", 
     auto board = ref.watch(kdsNotifierProvider);
     auto settings = ref.read(kdsSoundSettingsProvider);
     auto player = ref.read(soundPlayerProvider);
-    return std::shared_ptr<KdsSoundAlerts>(new KdsSoundAlerts(*board, settings, player),
-                                           [board](KdsSoundAlerts *a) { a->deleteLater(); });
+    return laterDeletedHolder(new KdsSoundAlerts(*board, settings, player), {board});
 });

@@ -59,13 +59,15 @@ private Q_SLOTS:
     void soundsOfEachLoad();
     void settingsStoredAndReadBack_data();
     void settingsStoredAndReadBack();
+    void rememberedTicketsStayBoundedOverWeeks();
 };
 
 void TestKdsBoardSounds::soundsOfEachLoad_data()
 {
     // steps: loads separated by "|"; "x" is a failed refresh, "+15m" moves the
-    // server's clock on before that load. heard: the sound of each step, "-"
-    // for none. settings: "default", "overdueOn" or "urgentOff".
+    // server's clock on before that load, "+23h" both clocks (the screen runs
+    // on that long). heard: the sound of each step, "-" for none. settings:
+    // "default", "overdueOn" or "urgentOff".
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("heard");
     QTest::addColumn<QString>("settings");
@@ -81,6 +83,11 @@ void TestKdsBoardSounds::soundsOfEachLoad_data()
     QTest::newRow("stopped before the first load is no news") << "A! | A!" << "- -" << "default";
     QTest::newRow("a reconnect brings no sound for tickets seen") << "A B | x | x | A B" << "- - - -" << "default";
     QTest::newRow("a ticket that comes back is no news") << "A B | B | A B" << "- - -" << "default";
+    QTest::newRow("a ticket back within a day is no news") << "A B | B | +23h B | A B" << "- - - -" << "default";
+    QTest::newRow("a ticket back after a day away is news again")
+        << "A B | B | +23h B | +2h A B" << "- - - new" << "default";
+    QTest::newRow("a forgotten stop that comes back is urgent again")
+        << "A! B | B | +23h B | +2h A! B" << "- - - urgent" << "default";
     QTest::newRow("several at once: one sound, the most urgent") << "A | A! B C+c1" << "- urgent" << "default";
     QTest::newRow("several at once without urgent: one chime") << "A | A B C" << "- new" << "default";
     QTest::newRow("past its target: silent by default") << "A | +15m A" << "- -" << "default";
@@ -124,6 +131,13 @@ void TestKdsBoardSounds::soundsOfEachLoad()
             if (step.startsWith(QLatin1String("+15m"))) {
                 serverTime = serverTime.addSecs(15 * 60);
                 step = step.mid(4).trimmed();
+            }
+            static const QRegularExpression hours(QStringLiteral("^\\+(\\d+)h "));
+            if (const auto m = hours.match(step); m.hasMatch()) {
+                const int h = m.captured(1).toInt();
+                f.scheduler.advance(qint64(h) * 3600 * 1000);
+                serverTime = serverTime.addSecs(h * 3600);
+                step = step.mid(m.capturedLength()).trimmed();
             }
             QList<KdsOrderDto> orders;
             for (const QString &token : step.split(QLatin1Char(' '), Qt::SkipEmptyParts))
@@ -183,6 +197,49 @@ void TestKdsBoardSounds::settingsStoredAndReadBack()
     }
     auto reopened = PreferenceStore::open(dir.filePath("p.json"));
     QCOMPARE(KdsSoundSettingsNotifier(*reopened).settings().newTicket.volume, 0.35);
+}
+
+// Three weeks of a busy kitchen on one screen: a ticket every 3 minutes, each
+// on the board for 40 minutes, a feed every minute. Every ticket chimes once,
+// and what is remembered stays about a day's tickets however long it runs.
+void TestKdsBoardSounds::rememberedTicketsStayBoundedOverWeeks()
+{
+    constexpr int kEvery = 3;
+    constexpr int kStay = 40;
+    constexpr int kMinutes = 21 * 24 * 60;
+    FakeScheduler clock(QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC)); // UTC: no zone lookups per feed
+    KdsAlertDetector detector;
+    auto ticket = [&](int n) {
+        OrderEntity o;
+        o.id = QStringLiteral("t-%1").arg(n);
+        o.status = OrderStatus::cooking;
+        o.firedAt = clock.now();
+        OrderItemEntity line;
+        line.id = o.id + QStringLiteral("-1");
+        line.status = KitchenItemStatus::cooking;
+        o.items = {line};
+        return o;
+    };
+    const qsizetype dayOfTickets = std::chrono::minutes(KdsAlertDetector::kForgetAfter).count() / kEvery;
+    QList<std::pair<int, OrderEntity>> board; // minute it came, ticket
+    int chimes = 0;
+    qsizetype most = 0;
+    for (int minute = 0; minute <= kMinutes; ++minute) {
+        board.removeIf([&](const auto &t) { return minute - t.first >= kStay; });
+        if (minute % kEvery == 0)
+            board.append({minute, ticket(minute / kEvery)});
+        QList<OrderEntity> orders;
+        for (const auto &t : std::as_const(board))
+            orders.append(t.second);
+        const KdsAlertSet due = detector.feed(orders, clock.now(), {}, KdsTargetsDto{});
+        chimes += due.test(size_t(AlertSound::newTicket));
+        most = std::max(most, detector.rememberedTicketCount());
+        if (minute == 2 * 24 * 60) // a day's tickets are still known
+            QVERIFY(detector.rememberedTicketCount() >= dayOfTickets);
+        clock.advance(60'000);
+    }
+    QCOMPARE(chimes, kMinutes / kEvery); // each new ticket once, the first board primes
+    QVERIFY2(most <= dayOfTickets + kStay / kEvery + 2, qPrintable(QString::number(most)));
 }
 
 QTEST_GUILESS_MAIN(TestKdsBoardSounds)
