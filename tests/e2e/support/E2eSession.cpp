@@ -470,6 +470,14 @@ bool E2eSession::key(const QString &keys)
     return run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
 }
 
+bool E2eSession::holdKey(const QString &key, int ms)
+{
+    // One xdotool run: the hold is the input itself, not a wait for a result.
+    return run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), key, QStringLiteral("sleep"),
+                                           QString::number(ms / 1000.0, 'f', 3), QStringLiteral("keyup"), key},
+               ms + 10'000);
+}
+
 bool E2eSession::waitForStillScreen(int quietMs, int timeoutMs)
 {
     // The probe writes a line whenever a view moves, appears or goes, so a

@@ -83,6 +83,9 @@ public:
     bool longPress(const QString &key, const QString &until, int timeoutMs = 5'000);
     bool typeText(const QString &text);
     bool key(const QString &keys);
+    // Holds a key down for ms, as a finger resting on it: the display repeats
+    // it as the keyboard does (X's auto-repeat), then releases it.
+    bool holdKey(const QString &key, int ms);
     // Polls until no view has moved, appeared or gone for quietMs.
     bool waitForStillScreen(int quietMs = 600, int timeoutMs = 5'000);
     // Waits for the screen to stop changing a moment, then saves it.
