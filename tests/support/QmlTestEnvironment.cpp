@@ -2,6 +2,8 @@
 
 #include "core/providers/CoreProviders.h"
 
+#include "TouchInput.h"
+
 QmlTestEnvironment::QmlTestEnvironment()
     : m_store(PreferenceStore::open(m_dir.filePath(QStringLiteral("preferences.json")))),
       m_container(std::make_unique<AppContainer>())
@@ -13,5 +15,7 @@ QmlTestEnvironment::~QmlTestEnvironment() = default;
 
 void QmlTestEnvironment::qmlEngineAvailable(QQmlEngine *engine)
 {
+    // Fingers reach the views as they do in the application.
+    TouchInput::apply();
     AppContainer::attach(engine, m_container.get());
 }

@@ -104,14 +104,20 @@ KdsKeyMap KdsKeyMap::fromStore(const PreferenceStore &store)
     return map;
 }
 
-QString KdsKeyMap::actionFor(int key, Qt::KeyboardModifiers modifiers) const
+QString KdsKeyMap::actionFor(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat) const
 {
     const QKeyCombination pressed = normalised(QKeyCombination(modifiers, Qt::Key(key)));
     for (const QString &action : actions()) {
         if (m_keys.value(action).contains(pressed))
-            return action;
+            return !autoRepeat || repeats(action) ? action : QString();
     }
     return QString();
+}
+
+bool KdsKeyMap::repeats(const QString &action)
+{
+    return action == QLatin1String("up") || action == QLatin1String("down") || action == QLatin1String("left")
+           || action == QLatin1String("right");
 }
 
 QStringList KdsKeyMap::keyNames(const QString &action) const

@@ -28,8 +28,12 @@ public:
     // that is not a list of known key names is ignored and logged.
     static KdsKeyMap fromStore(const PreferenceStore &store);
 
-    // The action of a key press, or "" when the key has none.
-    QString actionFor(int key, Qt::KeyboardModifiers modifiers) const;
+    // The action of a key press, or "" when the key has none. A key held
+    // down repeats only the cursor moves: every other action is one press,
+    // one action (a held Enter would otherwise bump a ticket twenty times).
+    QString actionFor(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat = false) const;
+    // Whether an action is run again while its key is held down.
+    static bool repeats(const QString &action);
     QStringList keyNames(const QString &action) const;
 
     // Key names to keys; nothing when one name is not a single known key.

@@ -3,7 +3,9 @@
 // shows and moves, Enter starts, finishes and serves one ticket and the server
 // agrees at each step, the all-day panel opens on the key the preference file
 // gives it, and Home goes back to the dashboard. Screenshots of the cursor and
-// of the panel.
+// of the panel. Then a cook mixing keys and touch: Enter held down moves its
+// ticket one step only, and the keys still act after a tap on ACKNOWLEDGE and
+// after the settings dialog was tapped open and shut.
 #include "E2eSession.h"
 
 #include <QHash>
@@ -24,6 +26,7 @@ class TstE2eKeys : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void keys();
+    void heldKeyAndTaps();
 
 private:
     // The ticket under the cursor: the card its outline goes round.
@@ -67,6 +70,42 @@ private:
             return !id.isEmpty() && id != from;
         }, 5'000);
         return moved ? id : QString();
+    }
+
+    // The keys act on the board: 1 and 2 place the cursor, Up goes back, M
+    // opens the ticket picker and Esc closes it. Empty when they did, else
+    // what failed.
+    QString keysReachTheBoard(E2eSession &session) const
+    {
+        const QString before = cursorTicket(session);
+        if (!session.key(QStringLiteral("1")))
+            return session.lastError();
+        const QString one = before.isEmpty() ? cursorMovedFrom(session, QString()) : cursorTicket(session);
+        if (one.isEmpty())
+            return QStringLiteral("1 showed no cursor");
+        if (!session.key(QStringLiteral("2")))
+            return session.lastError();
+        const QString two = cursorMovedFrom(session, one);
+        if (two.isEmpty())
+            return QStringLiteral("2 did not move the cursor off ") + one;
+        if (!session.key(QStringLiteral("Up")))
+            return session.lastError();
+        if (cursorMovedFrom(session, two) != one)
+            return QStringLiteral("Up did not go back to ") + one;
+        if (!session.key(QStringLiteral("m")) || !session.waitForView(QStringLiteral("kds-picker-box"), 5'000))
+            return QStringLiteral("M opened no picker");
+        if (!session.key(QStringLiteral("Escape")) || !session.waitForViewGone(QStringLiteral("kds-picker-box"), 5'000))
+            return QStringLiteral("Esc left the picker open");
+        return QString();
+    }
+
+    // Requests of the simulator's log from atMs on that match.
+    int simulatorRequests(E2eSession &session, const QString &pattern, qint64 fromMs) const
+    {
+        int count = 0;
+        for (const E2eSession::TimedLine &line : session.simulatorLines())
+            count += line.atMs >= fromMs && line.text.contains(pattern) ? 1 : 0;
+        return count;
     }
 };
 
@@ -151,6 +190,72 @@ void TstE2eKeys::keys()
 
     QVERIFY(session.key(QStringLiteral("Home")));
     QVERIFY2(session.waitForView(QStringLiteral("kds-home-orders-fab")), qPrintable(session.kdsOutput()));
+}
+
+void TstE2eKeys::heldKeyAndTaps()
+{
+    if (const QString missing = E2eSession::missingTools(); !missing.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("needs ") + missing));
+
+    E2eSession session;
+    QVERIFY2(session.startDisplay({1440, 900}), qPrintable(session.lastError()));
+    QVERIFY2(session.startSimulator(), qPrintable(session.lastError()));
+    session.setPreferences(session.signedInCook());
+    const QJsonValue held = session.simulatorAdmin(
+        "POST", "/sim/orders",
+        {{"orderType", "DINE_IN"}, {"tableNumber", "5"}, {"ageMinutes", 8}, {"items", QJsonArray{item("p-plov")}}});
+    const QJsonValue stopped = session.simulatorAdmin(
+        "POST", "/sim/orders",
+        {{"orderType", "TAKEAWAY"}, {"ageMinutes", 7}, {"items", QJsonArray{item("p-manti", 2)}}});
+    QVERIFY(held.isObject() && stopped.isObject());
+    const QString target = held.toObject().value("id").toString();
+    const QString stop = stopped.toObject().value("id").toString();
+    QVERIFY(!session.simulatorAdmin("POST", "/sim/orders/" + stop + "/stop", {{"reason", "Mehmon ketdi"}}).isNull());
+
+    QVERIFY2(session.startKds(), qPrintable(session.lastError()));
+    QVERIFY2(session.waitForView(QStringLiteral("kds-home-orders-fab"), 20'000), qPrintable(session.kdsOutput()));
+    QVERIFY(session.tap(QStringLiteral("kds-home-orders-fab")));
+    QVERIFY2(session.waitForView(QStringLiteral("kds-ticket-") + target), qPrintable(session.kdsOutput()));
+    QVERIFY2(session.waitForView(QStringLiteral("kds-ticket-action")), qPrintable(session.kdsOutput()));
+    QVERIFY(session.waitForStillScreen());
+
+    // The cursor to the ticket, then Enter held for 1.5 s: the keyboard
+    // repeats it some twenty times, the ticket is started once.
+    QVERIFY(session.key(QStringLiteral("Down")));
+    QStringList walked{cursorMovedFrom(session, QString())};
+    for (int step = 0; step < 40 && walked.last() != target && !walked.last().isEmpty(); ++step) {
+        QVERIFY(session.key(QStringLiteral("Down")));
+        walked << cursorMovedFrom(session, walked.last());
+    }
+    QVERIFY2(walked.last() == target, qPrintable(walked.join(QLatin1Char(' '))));
+    QCOMPARE(serverStatus(session, target), QStringLiteral("NEW"));
+    const qint64 holdStart = session.elapsedMs();
+    QVERIFY2(session.holdKey(QStringLiteral("Return"), 1'500), qPrintable(session.lastError()));
+    QVERIFY2(QTest::qWaitFor([&] { return serverStatus(session, target) == QLatin1String("IN_PROGRESS"); }, 10'000),
+             qPrintable(serverStatus(session, target)));
+    QVERIFY(session.waitForStillScreen());
+    const QString bumps = QStringLiteral("/orders/%1/bump").arg(target);
+    QCOMPARE(simulatorRequests(session, bumps, holdStart), 1);
+    QCOMPARE(serverStatus(session, target), QStringLiteral("IN_PROGRESS"));
+
+    // A tap on ACKNOWLEDGE: the stopped ticket leaves and the keys still
+    // act on the board.
+    QVERIFY(session.tap(QStringLiteral("kds-ticket-action")));
+    QVERIFY2(session.waitForViewGone(QStringLiteral("kds-ticket-") + stop), qPrintable(session.kdsOutput()));
+    QVERIFY(session.waitForStillScreen());
+    QString failed = keysReachTheBoard(session);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+
+    // The settings dialog tapped open and shut.
+    QVERIFY(session.tap(QStringLiteral("kds-nav-settings")));
+    QVERIFY2(session.waitForView(QStringLiteral("kds-settings-cancel")), qPrintable(session.kdsOutput()));
+    QVERIFY(session.tap(QStringLiteral("kds-settings-cancel")));
+    QVERIFY(session.waitForViewGone(QStringLiteral("kds-settings-cancel")));
+    failed = keysReachTheBoard(session);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    // Nothing was stepped by those keys.
+    QCOMPARE(simulatorRequests(session, bumps, holdStart), 1);
+    QCOMPARE(serverStatus(session, target), QStringLiteral("IN_PROGRESS"));
 }
 
 QTEST_GUILESS_MAIN(TstE2eKeys)

@@ -472,10 +472,10 @@ bool E2eSession::key(const QString &keys)
 
 bool E2eSession::holdKey(const QString &key, int ms)
 {
-    if (!run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), key}))
-        return false;
-    QTest::qWait(ms);
-    return run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), key});
+    // One xdotool run: the hold is the input itself, not a wait for a result.
+    return run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), key, QStringLiteral("sleep"),
+                                           QString::number(ms / 1000.0, 'f', 3), QStringLiteral("keyup"), key},
+               ms + 10'000);
 }
 
 bool E2eSession::waitForStillScreen(int quietMs, int timeoutMs)

@@ -83,8 +83,8 @@ public:
     bool longPress(const QString &key, const QString &until, int timeoutMs = 5'000);
     bool typeText(const QString &text);
     bool key(const QString &keys);
-    // Holds a key down for ms, as a cook leaning on a bump bar does; the X
-    // server repeats it as a keyboard would.
+    // Holds a key down for ms, as a finger resting on it: the display repeats
+    // it as the keyboard does (X's auto-repeat), then releases it.
     bool holdKey(const QString &key, int ms);
     // Polls until no view has moved, appeared or gone for quietMs.
     bool waitForStillScreen(int quietMs = 600, int timeoutMs = 5'000);

@@ -15,6 +15,8 @@ class TestSettingsKeys : public QObject {
 private Q_SLOTS:
     void actionOfKey_data();
     void actionOfKey();
+    void heldKeyRepeatsOnlyTheCursor_data();
+    void heldKeyRepeatsOnlyTheCursor();
 };
 
 void TestSettingsKeys::actionOfKey_data()
@@ -77,6 +79,35 @@ void TestSettingsKeys::actionOfKey()
             (void)store->setString(name, value.toString());
     }
     QCOMPARE(KdsKeyMap::fromStore(*store).actionFor(key, Qt::KeyboardModifiers(modifiers)), action);
+}
+
+void TestSettingsKeys::heldKeyRepeatsOnlyTheCursor_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("action"); // of a repeated press
+
+    QTest::newRow("Up") << int(Qt::Key_Up) << "up";
+    QTest::newRow("Down") << int(Qt::Key_Down) << "down";
+    QTest::newRow("Left") << int(Qt::Key_Left) << "left";
+    QTest::newRow("Right") << int(Qt::Key_Right) << "right";
+    QTest::newRow("Return") << int(Qt::Key_Return) << "";
+    QTest::newRow("Space") << int(Qt::Key_Space) << "";
+    QTest::newRow("M") << int(Qt::Key_M) << "";
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << "";
+    QTest::newRow("Home") << int(Qt::Key_Home) << "";
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << "";
+    QTest::newRow("A") << int(Qt::Key_A) << "";
+    QTest::newRow("a digit") << int(Qt::Key_4) << "";
+}
+
+void TestSettingsKeys::heldKeyRepeatsOnlyTheCursor()
+{
+    QFETCH(int, key);
+    QFETCH(QString, action);
+    const KdsKeyMap map = KdsKeyMap::defaults();
+    // The first press acts, whatever the key.
+    QVERIFY(!map.actionFor(key, Qt::NoModifier, false).isEmpty());
+    QCOMPARE(map.actionFor(key, Qt::NoModifier, true), action);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsKeys)

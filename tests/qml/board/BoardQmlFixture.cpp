@@ -6,6 +6,9 @@
 #include "features/settings/KdsBoardSettings.h"
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQuickWindow>
 #include <QJsonObject>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -136,6 +139,14 @@ void BoardQmlFixture::failOrderCall(const QString &message)
     settle();
 }
 
+void BoardQmlFixture::answerLineCall(const QString &status)
+{
+    KdsItemStatusResultDto answer;
+    answer.itemStatus = status;
+    m_api->itemAnswers.last().complete(answer);
+    settle();
+}
+
 void BoardQmlFixture::failBulk()
 {
     m_api->bulkAnswers.last().fail(KdsApiFailure(QStringLiteral("Tarmoq xatoligi")));
@@ -170,6 +181,30 @@ QString BoardQmlFixture::errorMessage() const
 QString BoardQmlFixture::ago(int minutes, int seconds) const
 {
     return m_scheduler.now().addSecs(-(minutes * 60 + seconds)).toString(Qt::ISODate);
+}
+
+void BoardQmlFixture::holdKey(QQuickItem *anyItem, int key, int heldMs)
+{
+    QQuickWindow *window = anyItem ? anyItem->window() : nullptr;
+    if (!window)
+        return;
+    const auto send = [&](QEvent::Type type, bool autoRepeat) {
+        QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+        QGuiApplication::sendEvent(window, &event);
+        settle();
+    };
+    constexpr int kDelay = 500;
+    constexpr int kEvery = 33;
+    send(QEvent::KeyPress, false);
+    int held = std::min(kDelay, heldMs);
+    advance(held);
+    while (held + kEvery <= heldMs) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+        advance(kEvery);
+        held += kEvery;
+    }
+    send(QEvent::KeyRelease, false);
 }
 
 QString BoardQmlFixture::screenshotPath(const QString &name) const

@@ -8,6 +8,7 @@
 
 #include <QJSValue>
 #include <QObject>
+#include <QQuickItem>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -43,6 +44,8 @@ public:
     // The server takes, or refuses, the latest bump, serve or recall.
     Q_INVOKABLE void answerOrderCall();
     Q_INVOKABLE void failOrderCall(const QString &message);
+    // The server takes the latest line change with this status ("COOKING").
+    Q_INVOKABLE void answerLineCall(const QString &status);
     Q_INVOKABLE void failBulk();
     Q_INVOKABLE void setBoardSettings(const QVariantMap &map);
     Q_INVOKABLE void setUserName(const QString &name);
@@ -51,6 +54,10 @@ public:
     Q_INVOKABLE void settle() { BoardFixture::settle(); }
     // Local time on the fake clock, in wire form, minutes and seconds before now.
     Q_INVOKABLE QString ago(int minutes, int seconds = 0) const;
+    // A key held down for heldMs on the fake clock, as a keyboard sends it:
+    // the press, then after 500 ms a repeated release and press every 33 ms,
+    // then the release. Goes to the window of `anyItem`.
+    Q_INVOKABLE void holdKey(QQuickItem *anyItem, int key, int heldMs);
     // Where pictures of the views go: <build>/screenshots.
     Q_INVOKABLE QString screenshotPath(const QString &name) const;
     Q_INVOKABLE QDateTime now() const { return m_scheduler.now(); }

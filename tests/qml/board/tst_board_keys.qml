@@ -2,10 +2,12 @@ import QtQuick
 import QtTest
 import Kds
 import "BoardData.js" as Data
+import "../support/Touch.js" as Touch
 
 // The board from a keyboard or a bump bar: the cursor, the step a key runs
 // on each kind of ticket, the ticket picker by keys, the keys handed on
-// (undo, home), and the all-day panel.
+// (undo, home), and the all-day panel. A held key or a bouncing one acts
+// once; the keys keep reaching the board after taps and closed dialogs.
 TestCase {
     id: testCase
     name: "BoardKeys"
@@ -14,11 +16,18 @@ TestCase {
     visible: true
     when: windowShown
 
+    // The home dashboard the board is pushed over, in the tests that need it.
+    property var home: null
+
     Component {
         id: screenComponent
         KdsBoardScreen { width: testCase.width; height: testCase.height }
     }
     Component { id: spyComponent; SignalSpy {} }
+    Component {
+        id: homeComponent
+        KdsHomeScreen { width: testCase.width; height: testCase.height }
+    }
 
     function init() {
         fixture.reset()
@@ -35,6 +44,20 @@ TestCase {
     function boardWith(orders) {
         fixture.load(Data.feed(fixture.ago(0), orders))
         const screen = createTemporaryObject(screenComponent, testCase)
+        tryVerify(() => findChild(screen, "kds-ticket-" + orders[orders.length - 1].id) !== null)
+        tryVerify(() => screen.activeFocus)
+        return screen
+    }
+
+    // The board as the application holds it: pushed over the home dashboard,
+    // whose page stack and the dialogs' overlay sit between it and the window.
+    function boardOverHome(orders) {
+        fixture.load(Data.feed(fixture.ago(0), orders))
+        const home = createTemporaryObject(homeComponent, testCase)
+        testCase.home = home
+        home.openBoard()
+        tryVerify(() => home.stack.depth === 2 && !home.stack.busy, 5000)
+        const screen = home.stack.currentItem
         tryVerify(() => findChild(screen, "kds-ticket-" + orders[orders.length - 1].id) !== null)
         tryVerify(() => screen.activeFocus)
         return screen
@@ -305,5 +328,184 @@ TestCase {
         tryVerify(() => findChild(screen, "kds-allday-panel") === null)
         press(Qt.Key_A)
         verify(screen.allDay.open)
+    }
+
+    // Keys held down, as a keyboard repeats them for 1.5 s.
+    function test_held_key_acts_once_data() {
+        return [
+            { tag: "Return on a cooking ticket", key: Qt.Key_Return, status: "IN_PROGRESS", calls: ["bumpOrder"] },
+            { tag: "Space on a new ticket", key: Qt.Key_Space, status: "NEW", calls: ["bumpOrder"] },
+            { tag: "keypad Enter on a ready ticket", key: Qt.Key_Enter, status: "READY", calls: ["bumpOrder"] },
+            { tag: "M opens the picker once", key: Qt.Key_M, status: "IN_PROGRESS", calls: [], picker: true },
+            // An even number of presses in all: each one toggling would close it again.
+            { tag: "A opens the all-day panel once", key: Qt.Key_A, status: "NEW", calls: [], allDay: true, held: 1533 },
+            { tag: "a number places the cursor once", key: Qt.Key_2, status: "NEW", calls: [], cursor: "o1" },
+            { tag: "Down repeats", key: Qt.Key_Down, status: "NEW", calls: [], cursor: "o3" },
+        ]
+    }
+    function test_held_key_acts_once(data) {
+        const list = tickets(4, { status: data.status })
+        for (const o of list)
+            o.items[0].itemStatus = data.status === "READY" ? "READY" : "PENDING"
+        const screen = boardWith(list)
+        press(Qt.Key_1)
+        compare(screen.keys.cursorId, "o0")
+        fixture.holdKey(screen, data.key, data.held || 1500)
+        compare(fixture.callNames(), data.calls)
+        if (data.calls.length > 0)
+            compare(fixture.callArgs(0)[0], "o0")
+        if (data.picker) {
+            tryVerify(() => screen.statusPicker.opened, 3000)
+            const ctl = screen.statusPicker.controller
+            compare(ctl.rungs[ctl.keyRung].key, "kds-order-rung-ready")
+        }
+        compare(screen.allDay.open, !!data.allDay)
+        if (data.cursor)
+            compare(screen.keys.cursorId, data.cursor)
+    }
+
+    // A bump bar whose key bounces: two presses 60 ms apart, the first still
+    // out. One bump; a deliberate press after the answer bumps again.
+    function test_bounce_bumps_once() {
+        const screen = boardWith(tickets(2, { status: "IN_PROGRESS" }))
+        press(Qt.Key_1)
+        press(Qt.Key_Return)
+        fixture.advance(60)
+        press(Qt.Key_Return)
+        compare(fixture.callNames(), ["bumpOrder"])
+        // A slow answer while the polls go on: still one.
+        fixture.advance(12000)
+        press(Qt.Key_Space)
+        compare(fixture.callNames().filter((n) => n === "bumpOrder").length, 1)
+        fixture.answerOrderCall()
+        press(Qt.Key_Return)
+        compare(fixture.callNames().filter((n) => n === "bumpOrder").length, 2)
+        compare(fixture.callArgs(fixture.callNames().lastIndexOf("bumpOrder"))[0], "o0")
+    }
+
+    // Enter held in the ticket picker chooses once; what the keyboard repeats
+    // after the picker closed falls on the board and bumps nothing.
+    function test_held_enter_in_the_picker_chooses_once() {
+        const screen = boardWith(tickets(2, { status: "IN_PROGRESS" }))
+        const picker = screen.statusPicker
+        press(Qt.Key_1)
+        press(Qt.Key_M)
+        tryVerify(() => picker.opened, 3000)
+        fixture.holdKey(screen, Qt.Key_Return, 1500)
+        tryVerify(() => !picker.visible, 3000)
+        compare(fixture.callNames().filter((n) => n !== "listActiveOrders"), ["recallOrder"])
+        compare(fixture.callArgs(fixture.callNames().indexOf("recallOrder"))[2], "ready")
+    }
+
+    // The keys reach the board: they show and move the cursor and open the
+    // ticket picker, which Escape closes.
+    function verifyKeysReachTheBoard(screen, first, second) {
+        tryVerify(() => screen.activeFocus, 3000, "the board did not take the keys back")
+        press(Qt.Key_Down)
+        verify(screen.keys.cursorVisible)
+        press(Qt.Key_2)
+        compare(screen.keys.cursorId, second)
+        press(Qt.Key_Up)
+        compare(screen.keys.cursorId, first)
+        press(Qt.Key_M)
+        tryVerify(() => screen.statusPicker.opened, 3000)
+        compare(screen.statusPicker.controller.orderId, first)
+        press(Qt.Key_Escape)
+        tryVerify(() => !screen.statusPicker.visible, 3000)
+        tryVerify(() => screen.activeFocus, 3000)
+    }
+
+    function stoppedTicket(id, number, cancellations) {
+        return Data.order(id, number, [Data.line("s" + id)],
+                          { firedAt: fixture.ago(40), stop: true, status: "IN_PROGRESS", cancellations: cancellations || [] })
+    }
+
+    function cancellation(id) {
+        return { id: id, productName: "Dish", amount: 1, createdAt: fixture.ago(1) }
+    }
+
+    function test_keys_after_a_tap_on_a_card_button_data() {
+        return [
+            { tag: "ACKNOWLEDGE clicked", by: "mouse", button: "kds-ticket-action", call: "acknowledgeStop" },
+            { tag: "ACKNOWLEDGE tapped", by: "touch", button: "kds-ticket-action", call: "acknowledgeStop" },
+            { tag: "Got it clicked", by: "mouse", button: "kds-cancelled-ack", call: "acknowledgeCancellation", stays: true },
+            { tag: "Got it tapped", by: "touch", button: "kds-cancelled-ack", call: "acknowledgeCancellation", stays: true },
+        ]
+    }
+    function test_keys_after_a_tap_on_a_card_button(data) {
+        const list = tickets(3)
+        list[0] = stoppedTicket("o0", 100, data.stays ? [cancellation("c1"), cancellation("c2")] : [])
+        const screen = boardOverHome(list)
+        const button = findChild(findChild(screen, "kds-ticket-o0"), data.button)
+        verify(button && button.visible)
+        if (data.by === "touch")
+            Touch.tap(testCase, button)
+        else
+            mouseClick(button)
+        fixture.settle()
+        compare(fixture.callNames(), [data.call])
+        if (data.stays)
+            verifyKeysReachTheBoard(screen, "o0", "o1")
+        else
+            verifyKeysReachTheBoard(screen, "o1", "o2")
+        // Space is the board's bump, never a second click of the button.
+        press(Qt.Key_2)
+        press(Qt.Key_Space)
+        compare(fixture.callNames().filter((n) => n === data.call).length, 1)
+        compare(fixture.callNames()[fixture.callNames().length - 1], "bumpOrder")
+    }
+
+    function test_keys_after_other_taps_and_dialogs_data() {
+        return [
+            { tag: "sections switched by touch", run: (screen) => {
+                Touch.tap(testCase, findChild(screen, "kds-nav-items"))
+                compare(screen.board.section, "items")
+                Touch.tap(testCase, findChild(screen, "kds-nav-orders"))
+                tryVerify(() => findChild(screen, "kds-ticket-o1") !== null)
+            } },
+            { tag: "sections switched by mouse", run: (screen) => {
+                mouseClick(findChild(screen, "kds-nav-items"))
+                mouseClick(findChild(screen, "kds-nav-orders"))
+                tryVerify(() => findChild(screen, "kds-ticket-o1") !== null)
+            } },
+            { tag: "the cancel confirmation answered no", run: (screen) => {
+                findChild(screen, "kds-ticket-o0").ticket.menuSelected("cancel")
+                const dialog = findChild(screen, "kds-cancel-confirm")
+                tryVerify(() => dialog.opened)
+                Touch.tap(testCase, findChild(dialog.footer, "kds-cancel-confirm-no"))
+                tryVerify(() => !dialog.visible)
+            } },
+            { tag: "the line picker cancelled by touch", run: (screen) => {
+                Touch.tap(testCase, findChild(findChild(screen, "kds-ticket-o0"), "kds-line-l0"))
+                tryVerify(() => screen.statusPicker.opened, 3000)
+                const cancel = findChild(screen.statusPicker.contentItem, "kds-picker-cancel")
+                tryVerify(() => cancel.width > 0)
+                Touch.tap(testCase, cancel)
+                tryVerify(() => !screen.statusPicker.visible, 3000)
+            } },
+            { tag: "the settings dialog cancelled by touch", run: (screen) => {
+                const settings = testCase.home.settingsDialog
+                Touch.tap(testCase, findChild(screen, "kds-nav-settings"))
+                tryVerify(() => settings.opened, 5000)
+                const cancel = findChild(settings.contentItem, "kds-settings-cancel")
+                tryVerify(() => cancel.width > 0 && cancel.height > 0)
+                Touch.tap(testCase, cancel)
+                tryVerify(() => !settings.visible, 5000)
+            } },
+            { tag: "selection entered and left", run: (screen) => {
+                mousePress(findChild(findChild(screen, "kds-ticket-o0"), "kds-line-l0"))
+                tryVerify(() => screen.board.selectionActive, 3000)
+                mouseRelease(findChild(findChild(screen, "kds-ticket-o0"), "kds-line-l0"))
+                tryVerify(() => findChild(screen, "kds-select-exit") !== null)
+                mouseClick(findChild(screen, "kds-select-exit"))
+                verify(!screen.board.selectionActive)
+            } },
+        ]
+    }
+    function test_keys_after_other_taps_and_dialogs(data) {
+        const screen = boardOverHome(tickets(3))
+        data.run(screen)
+        verifyKeysReachTheBoard(screen, "o0", "o1")
+        compare(fixture.callNames(), [])
     }
 }

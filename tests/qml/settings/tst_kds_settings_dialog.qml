@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Kds
+import "../support/Touch.js" as Touch
 
 Item {
     id: root
@@ -62,6 +63,42 @@ Item {
             waitForItemPolished(settings.contentItem)
             waitForRendering(settings.contentItem)
             mouseClick(item)
+        }
+
+        // The same, with a finger.
+        function fingerTap(key) {
+            const item = find(key)
+            verify(item && item.visible, key + " is not shown")
+            tryVerify(() => item.width > 0 && item.height > 0, 2000, key + " is not laid out")
+            waitForItemPolished(settings.contentItem)
+            Touch.tap(test, item)
+        }
+
+        // Fingers on the tiles: a tap toggles once, two quick taps are two
+        // taps, a palm landing on another tile meanwhile changes nothing,
+        // and Cancel closes with nothing stored.
+        function test_touch_taps() {
+            openSettings()
+            fingerTap("kds-settings-tab-stations")
+            compare(settings.controller.tab, "stations")
+            tryVerify(() => find("kds-settings-station-cold") && find("kds-settings-station-cold").visible, 10000)
+            fingerTap("kds-settings-station-cold")
+            compare(settings.controller.editedGroups, ["hot", "cold"])
+            const ready = () => settings.controller.visibleStatusTiles[2].selected
+            const before = ready()
+            Touch.doubleTap(test, find("kds-settings-status-READY"))
+            compare(ready(), before)
+            fingerTap("kds-settings-status-READY")
+            compare(ready(), !before)
+            // A palm on Cooking while a finger taps Ready: the palm changes
+            // nothing. (Inside the dialog's scrolled tab the toolkit may drop
+            // the finger's tap as well; it never lands on the palm's tile.)
+            Touch.withSecondFinger(test, find("kds-settings-recall-READY"), find("kds-settings-recall-COOKING"), 0, null)
+            verify(settings.controller.recallTiles[0].selected, "the palm toggled Cooking")
+            fingerTap("kds-settings-cancel")
+            tryVerify(() => !settings.opened)
+            compare(finishedSpy.count, 1)
+            compare(fixture.storedGroups(), ["hot"])
         }
 
         function test_keys_of_every_tab_data() {

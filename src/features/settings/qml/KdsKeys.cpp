@@ -22,7 +22,7 @@ KdsKeys *KdsKeys::create(QQmlEngine *engine, QJSEngine *)
     return new KdsKeys(AppContainer::of(engine));
 }
 
-QString KdsKeys::action(int key, int modifiers) const
+QString KdsKeys::action(int key, int modifiers, bool autoRepeat) const
 {
-    return m_map.actionFor(key, Qt::KeyboardModifiers(modifiers));
+    return m_map.actionFor(key, Qt::KeyboardModifiers(modifiers), autoRepeat);
 }

@@ -22,23 +22,25 @@ Rectangle {
     color: AppColors.canvas
 
     // Keys from a keyboard or a bump bar reach the board whenever no dialog
-    // has them; touch works as before.
+    // has them; touch works as before. A held key repeats only the cursor.
     focus: true
     Keys.onPressed: (event) => {
-        const action = KdsKeys.action(event.key, event.modifiers)
+        const action = KdsKeys.action(event.key, event.modifiers, event.isAutoRepeat)
         if (action !== "" && keys.handle(action))
             event.accepted = true
     }
     Component.onCompleted: forceActiveFocus()
-    // A closed dialog (or a tapped button) leaves the focus elsewhere: the
-    // board takes it back so the keys keep working.
-    Connections {
-        target: screen.Window.window
-        function onActiveFocusItemChanged() {
-            const item = screen.Window.activeFocusItem
-            if (screen.visible && (item === null || item === screen.Window.contentItem || item === Overlay.overlay))
-                screen.forceActiveFocus()
-        }
+
+    // Taps, closed dialogs and switched sections leave the keys here.
+    KdsKeyFocus {
+        target: screen
+        overlay: screen.Overlay.overlay
+        pointerDown: pointer.active
+    }
+    // Sees every press on the board, also those a button or a line takes,
+    // and lets them through.
+    PointHandler {
+        id: pointer
     }
 
     KdsBoardScreenController {

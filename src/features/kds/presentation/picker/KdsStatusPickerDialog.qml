@@ -109,9 +109,10 @@ Popup {
         focus: true
 
         // A keyboard or bump bar: arrows mark a rung, Enter chooses it; on
-        // the quantity pad, left and right step and 1 to 9 pick a count.
+        // the quantity pad, left and right step and 1 to 9 pick a count. A
+        // held key repeats only the arrows: one press chooses once.
         Keys.onPressed: (event) => {
-            const action = KdsKeys.action(event.key, event.modifiers)
+            const action = KdsKeys.action(event.key, event.modifiers, event.isAutoRepeat)
             if (action === "up" || action === "down")
                 ctl.moveKeyRung(action === "up" ? -1 : 1)
             else if (action === "bump")

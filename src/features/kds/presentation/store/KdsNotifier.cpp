@@ -416,8 +416,24 @@ std::function<void()> KdsNotifier::announceBump(const OrderEntity &order, KdsBum
     };
 }
 
+template <typename T>
+QFuture<T> KdsNotifier::whileInFlight(const QString &orderId, QFuture<T> call)
+{
+    m_ticketsInFlight.insert(orderId);
+    return call.then(QtFuture::Launch::Sync, [guard = QPointer<KdsNotifier>(this), orderId](QFuture<T> answer) {
+        if (guard)
+            guard->m_ticketsInFlight.remove(orderId);
+        if constexpr (std::is_void_v<T>)
+            throwIfFailed(answer);
+        else
+            return answer.result();
+    });
+}
+
 QFuture<void> KdsNotifier::startCooking(QString orderId)
 {
+    if (m_ticketsInFlight.contains(orderId))
+        return readyFuture();
     const QList<OrderEntity> snapshot = m_state.orders;
     std::function<void()> announce;
     if (const OrderEntity *order = m_state.findOrder(orderId))
@@ -426,12 +442,14 @@ QFuture<void> KdsNotifier::startCooking(QString orderId)
                                   return o.copyWith({.status = OrderStatus::cooking});
                               })}));
     const QStringList ids = stationIds();
-    return finishOrderCall(orderId, guarded([&] { return m_api.bumpOrder(orderId, ids); }), snapshot, true,
-                           announce);
+    return finishOrderCall(orderId, whileInFlight(orderId, guarded([&] { return m_api.bumpOrder(orderId, ids); })),
+                           snapshot, true, announce);
 }
 
 QFuture<void> KdsNotifier::bumpOrder(QString orderId)
 {
+    if (m_ticketsInFlight.contains(orderId))
+        return readyFuture();
     const QList<OrderEntity> snapshot = m_state.orders;
     const OrderEntity *order = m_state.findOrder(orderId);
     if (!order)
@@ -456,12 +474,14 @@ QFuture<void> KdsNotifier::bumpOrder(QString orderId)
         break;
     }
     const QStringList ids = stationIds();
-    return finishOrderCall(orderId, guarded([&] { return m_api.bumpOrder(orderId, ids); }), snapshot, true,
-                           announce);
+    return finishOrderCall(orderId, whileInFlight(orderId, guarded([&] { return m_api.bumpOrder(orderId, ids); })),
+                           snapshot, true, announce);
 }
 
 QFuture<void> KdsNotifier::serveOrder(QString orderId)
 {
+    if (m_ticketsInFlight.contains(orderId))
+        return readyFuture();
     const QList<OrderEntity> snapshot = m_state.orders;
     const OrderEntity *order = m_state.findOrder(orderId);
     if (!order)
@@ -474,8 +494,8 @@ QFuture<void> KdsNotifier::serveOrder(QString orderId)
     const std::function<void()> announce = announceBump(*order, KdsBumpOutcome::served, before);
     publish(m_state.copyWith({.orders = ordersWithout(orderId)}));
     // The next periodic refresh confirms the removal.
-    return finishOrderCall(orderId, guarded([&] { return m_api.serveOrder(orderId); }), snapshot, false,
-                           announce);
+    return finishOrderCall(orderId, whileInFlight(orderId, guarded([&] { return m_api.serveOrder(orderId); })),
+                           snapshot, false, announce);
 }
 
 QFuture<void> KdsNotifier::changeOrderStatus(QString orderId, OrderStatus status)
@@ -549,7 +569,7 @@ QFuture<void> KdsNotifier::acknowledgeEach(QList<QString> cancellationIds, const
 QFuture<void> KdsNotifier::acknowledgeStop(QString orderId)
 {
     const OrderEntity *order = m_state.findOrder(orderId);
-    if (!order)
+    if (!order || m_ticketsInFlight.contains(orderId))
         return readyFuture();
     const QList<OrderEntity> snapshot = m_state.orders;
     QList<QString> live;
@@ -562,7 +582,8 @@ QFuture<void> KdsNotifier::acknowledgeStop(QString orderId)
                  this,
                  [done](QFuture<void>) mutable { done.complete(); });
     });
-    return done.future();
+    // Its cancellations go one by one while the ticket stays on the board.
+    return whileInFlight(orderId, done.future());
 }
 
 QFuture<BulkStatusResultDto> KdsNotifier::bulkChangeStatus(const QStringList &orderIds, OrderStatus status)

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QMetaObject>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <chrono>
@@ -158,6 +159,10 @@ private:
     // Announces a bump of order once the server took it.
     std::function<void()> announceBump(const OrderEntity &order, KdsBumpOutcome outcome, OrderStatus before);
     QFuture<void> acknowledgeEach(QList<QString> cancellationIds, const QString &orderId);
+    // Marks the ticket as having a step out (see m_ticketsInFlight) until
+    // this call is answered, either way.
+    template <typename T>
+    QFuture<T> whileInFlight(const QString &orderId, QFuture<T> call);
 
     KdsBoardBackend &m_api;
     const ConnectionConfig &m_config;
@@ -185,6 +190,10 @@ private:
     std::optional<TrailingRefresh> m_trailingRefresh;
     quint64 m_generation = 0; // serial of the latest feed request
     KdsActionLedger m_actions;
+    // Tickets with a bump, serve or stop acknowledgement out: a held key or a
+    // bouncing button would otherwise send the next step before the server
+    // answered the first (a cooking ticket stays on the board as it waits).
+    QSet<QString> m_ticketsInFlight;
 };
 
 // The board store; rebuilt with the live channel, that is whenever the stored

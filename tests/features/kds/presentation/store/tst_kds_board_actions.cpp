@@ -1,6 +1,7 @@
 #include "BoardFixture.h"
 
 #include "core/l10n/AppLocalizations.h"
+#include "core/network/WsClient.h"
 
 #include <QSignalSpy>
 
@@ -24,6 +25,10 @@ private Q_SLOTS:
     void serveLeavesTheBoardWithoutRefresh();
     void idThatFollowsTheBoardIsTakenAsItWas();
     void acknowledgeStopOrderOfCallsAndRollback();
+    void ticketStepInFlightIsSentOnce_data();
+    void ticketStepInFlightIsSentOnce();
+    void stopAcknowledgedOnceWhileItsCancellationsGo();
+    void repeatedBumpsWhileEventsStreamAndTheServerIsSlow();
     void bulkChangeIsNotOptimistic();
     void failedBulkChangeSkipsTheRefresh();
 };
@@ -314,6 +319,148 @@ void TestKdsBoardActions::acknowledgeStopOrderOfCallsAndRollback()
     QVERIFY(f.state().orders == snapshot);
     QCOMPARE(f.order(QStringLiteral("s1"))->liveCancellations().size(), 2);
     QCOMPARE(f.state().errorMessage, QStringLiteral("Bekor qilishni tasdiqlash muvaffaqiyatsiz"));
+}
+
+void TestKdsBoardActions::ticketStepInFlightIsSentOnce_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("paid");
+    QTest::addColumn<QString>("action"); // "bump", "start" or "serve"
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("answerOk");
+    QTest::addColumn<bool>("onBoardAfter"); // the ticket is still there to step again
+    QTest::newRow("new: started once") << "NEW" << false << "bump" << "bumpOrder" << true << true;
+    QTest::newRow("new, refused") << "NEW" << false << "bump" << "bumpOrder" << false << true;
+    QTest::newRow("cooking: finished once") << "IN_PROGRESS" << false << "bump" << "bumpOrder" << true << true;
+    QTest::newRow("cooking, refused") << "IN_PROGRESS" << false << "bump" << "bumpOrder" << false << true;
+    QTest::newRow("ready: leaves once") << "READY" << false << "bump" << "bumpOrder" << true << false;
+    QTest::newRow("ready, refused") << "READY" << false << "bump" << "bumpOrder" << false << true;
+    QTest::newRow("paid and complete: served once") << "READY" << true << "bump" << "serveOrder" << true << false;
+    QTest::newRow("paid and complete, refused") << "READY" << true << "bump" << "serveOrder" << false << true;
+    QTest::newRow("started directly") << "NEW" << false << "start" << "bumpOrder" << true << true;
+    QTest::newRow("served directly, refused") << "READY" << false << "serve" << "serveOrder" << false << true;
+}
+
+void TestKdsBoardActions::ticketStepInFlightIsSentOnce()
+{
+    // A held key or a bouncing button asks for the ticket's step again and
+    // again before the server answered the first: one call goes out. After
+    // the answer, taken or refused, the next press steps again.
+    QFETCH(QString, status);
+    QFETCH(bool, paid);
+    QFETCH(QString, action);
+    QFETCH(QString, call);
+    QFETCH(bool, answerOk);
+    QFETCH(bool, onBoardAfter);
+    BoardFixture f;
+    KdsOrderDto o = order(QStringLiteral("o1"), status,
+                          {line(QStringLiteral("m"), status == QLatin1String("READY") ? QStringLiteral("READY")
+                                                                                       : QStringLiteral("PENDING"))});
+    o.paid = paid;
+    f.start(feed({o, order(QStringLiteral("o2"), QStringLiteral("IN_PROGRESS"), {line(QStringLiteral("n"))}, 2)}));
+    const auto step = [&](const QString &id) {
+        if (action == QLatin1String("start"))
+            return f.notifier->startCooking(id);
+        if (action == QLatin1String("serve"))
+            return f.notifier->serveOrder(id);
+        return f.notifier->bumpOrder(id);
+    };
+    const auto sent = [&](const QString &name) { return f.api.count(name); };
+
+    auto first = step(QStringLiteral("o1"));
+    QCOMPARE(sent(call), 1);
+    const QList<OrderEntity> optimistic = f.state().orders;
+    for (int press = 0; press < 20; ++press) {
+        QVERIFY(step(QStringLiteral("o1")).isFinished());
+        // Whatever the ticket became meanwhile, no other step is sent for it.
+        QVERIFY(f.notifier->bumpOrder(QStringLiteral("o1")).isFinished());
+        QVERIFY(f.notifier->serveOrder(QStringLiteral("o1")).isFinished());
+    }
+    QCOMPARE(sent(QStringLiteral("bumpOrder")) + sent(QStringLiteral("serveOrder")), 1);
+    QVERIFY(f.state().orders == optimistic);
+    // Another ticket is not held up.
+    (void)f.notifier->bumpOrder(QStringLiteral("o2"));
+    QCOMPARE(f.api.calls.last().args.first(), QStringLiteral("o2"));
+
+    // The answer to o1's call (o2's came after it).
+    const KdsApiFailure refusal(QStringLiteral("Buyurtma topilmadi"), 404);
+    if (call == QLatin1String("serveOrder"))
+        answerOk ? f.api.voidAnswers.first().complete() : f.api.voidAnswers.first().fail(refusal);
+    else
+        answerOk ? f.api.orderAnswers.first().complete(KdsOrderDto{}) : f.api.orderAnswers.first().fail(refusal);
+    f.settle();
+    QVERIFY(first.isFinished() || answerOk);
+    QCOMPARE(f.state().errorMessage.has_value(), !answerOk);
+    QCOMPARE(bool(f.order(QStringLiteral("o1"))), onBoardAfter);
+    const int before = int(f.api.calls.size());
+    (void)step(QStringLiteral("o1"));
+    QCOMPARE(int(f.api.calls.size()), before + (onBoardAfter ? 1 : 0));
+}
+
+void TestKdsBoardActions::stopAcknowledgedOnceWhileItsCancellationsGo()
+{
+    // ACKNOWLEDGE tapped twice: the second tap lands while the first
+    // cancellation is still being acknowledged, and the ticket is still on
+    // the board. Nothing is sent twice.
+    BoardFixture f;
+    KdsOrderDto stopped = order(QStringLiteral("s1"), QStringLiteral("IN_PROGRESS"), {line(QStringLiteral("a"))});
+    stopped.stop = true;
+    stopped.cancellations = {cancellation(QStringLiteral("c1")), cancellation(QStringLiteral("c2"))};
+    f.start(feed({stopped}));
+    (void)f.notifier->acknowledgeStop(QStringLiteral("s1"));
+    QVERIFY(f.order(QStringLiteral("s1")));
+    (void)f.notifier->acknowledgeStop(QStringLiteral("s1"));
+    (void)f.notifier->bumpOrder(QStringLiteral("s1"));
+    QCOMPARE(f.api.count(QStringLiteral("acknowledgeCancellation")), 1);
+    QCOMPARE(f.api.count(QStringLiteral("bumpOrder")), 0);
+    f.api.ackAnswers.last().complete(std::nullopt);
+    f.settle();
+    f.answerFeed(feed({stopped}));
+    (void)f.notifier->acknowledgeStop(QStringLiteral("s1"));
+    f.api.ackAnswers.last().complete(std::nullopt);
+    f.settle();
+    f.answerFeed(feed({stopped}));
+    QCOMPARE(f.api.count(QStringLiteral("acknowledgeCancellation")), 2);
+    QCOMPARE(f.api.count(QStringLiteral("acknowledgeStop")), 1);
+    // Refused: the ticket is back, and a new tap sends it again.
+    f.api.voidAnswers.last().fail(KdsApiFailure(QStringLiteral("Tasdiqlanmadi"), 500));
+    f.settle();
+    QVERIFY(f.order(QStringLiteral("s1")));
+    (void)f.notifier->acknowledgeStop(QStringLiteral("s1"));
+    QCOMPARE(f.api.count(QStringLiteral("acknowledgeCancellation")), 3);
+}
+
+void TestKdsBoardActions::repeatedBumpsWhileEventsStreamAndTheServerIsSlow()
+{
+    // A rush: the bump's answer takes seconds while live events and polls
+    // keep bringing the server's older view of the ticket (still cooking,
+    // its line not ready), and the bump key bounces all the while.
+    BoardFixture f;
+    const KdsFeedDto before = feed({order(QStringLiteral("o1"), QStringLiteral("IN_PROGRESS"), {line(QStringLiteral("m"))}),
+                                    order(QStringLiteral("o2"), QStringLiteral("NEW"), {line(QStringLiteral("n"))}, 2)});
+    f.start(before);
+    (void)f.notifier->bumpOrder(QStringLiteral("o1"));
+    for (int tick = 0; tick < 12; ++tick) {
+        f.notifier->handleLiveEvent(KdsWsEvent{QStringLiteral("order.updated")});
+        f.scheduler.advance(KdsNotifier::kLiveRefetchDelay.count());
+        f.answerFeed(before);
+        QCOMPARE(f.lineStatus(QStringLiteral("o1"), QStringLiteral("m")), KitchenItemStatus::pending);
+        // A bounce 60 ms after each refresh.
+        f.scheduler.advance(60);
+        (void)f.notifier->bumpOrder(QStringLiteral("o1"));
+        f.scheduler.advance(KdsNotifier::kPollInterval.count() / 4);
+    }
+    QCOMPARE(f.api.count(QStringLiteral("bumpOrder")), 1);
+    f.api.orderAnswers.first().complete(KdsOrderDto{});
+    f.settle();
+    KdsFeedDto after = before;
+    after.orders[0].status = QStringLiteral("READY");
+    after.orders[0].items[0].itemStatus = QStringLiteral("READY");
+    f.answerFeed(after);
+    // The server's answer came: the next press is the next step.
+    (void)f.notifier->bumpOrder(QStringLiteral("o1"));
+    QCOMPARE(f.api.count(QStringLiteral("bumpOrder")), 2);
+    QVERIFY(!f.order(QStringLiteral("o1")));
 }
 
 void TestKdsBoardActions::bulkChangeIsNotOptimistic()
