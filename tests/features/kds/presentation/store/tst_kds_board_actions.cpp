@@ -434,7 +434,8 @@ void TestKdsBoardActions::repeatedBumpsWhileEventsStreamAndTheServerIsSlow()
 {
     // A rush: the bump's answer takes seconds while live events and polls
     // keep bringing the server's older view of the ticket (still cooking,
-    // its line not ready), and the bump key bounces all the while.
+    // its line not ready), which never puts back the plated line, and the
+    // bump key bounces all the while.
     BoardFixture f;
     const KdsFeedDto before = feed({order(QStringLiteral("o1"), QStringLiteral("IN_PROGRESS"), {line(QStringLiteral("m"))}),
                                     order(QStringLiteral("o2"), QStringLiteral("NEW"), {line(QStringLiteral("n"))}, 2)});
@@ -444,7 +445,7 @@ void TestKdsBoardActions::repeatedBumpsWhileEventsStreamAndTheServerIsSlow()
         f.notifier->handleLiveEvent(KdsWsEvent{QStringLiteral("order.updated")});
         f.scheduler.advance(KdsNotifier::kLiveRefetchDelay.count());
         f.answerFeed(before);
-        QCOMPARE(f.lineStatus(QStringLiteral("o1"), QStringLiteral("m")), KitchenItemStatus::pending);
+        QCOMPARE(f.lineStatus(QStringLiteral("o1"), QStringLiteral("m")), KitchenItemStatus::ready);
         // A bounce 60 ms after each refresh.
         f.scheduler.advance(60);
         (void)f.notifier->bumpOrder(QStringLiteral("o1"));
@@ -457,6 +458,9 @@ void TestKdsBoardActions::repeatedBumpsWhileEventsStreamAndTheServerIsSlow()
     after.orders[0].status = QStringLiteral("READY");
     after.orders[0].items[0].itemStatus = QStringLiteral("READY");
     f.answerFeed(after);
+    // A poll sent while the bump was out cannot tell; the one asked after it can.
+    if (f.notifier->isFeedRequestOut())
+        f.answerFeed(after);
     // The server's answer came: the next press is the next step.
     (void)f.notifier->bumpOrder(QStringLiteral("o1"));
     QCOMPARE(f.api.count(QStringLiteral("bumpOrder")), 2);
