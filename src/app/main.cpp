@@ -2,7 +2,7 @@
 #include "ServerFollower.h"
 #include "FrameTimingProbe.h"
 #include "RendererChoice.h"
-#include "TouchInput.h"
+#include "InputRules.h"
 #include "ViewProbe.h"
 
 #include "core/logging/Log.h"
@@ -49,7 +49,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationVersion(QStringLiteral(KDS_APP_VERSION));
     // Lets the desktop match the window to the installed launcher and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tarlon-kds"));
-    TouchInput::apply();
+    InputRules::apply();
 
     Log::install();
     qCInfo(lcApp).noquote() << "KDS" << KDS_APP_VERSION << "starting";

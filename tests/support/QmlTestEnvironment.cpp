@@ -2,7 +2,7 @@
 
 #include "core/providers/CoreProviders.h"
 
-#include "TouchInput.h"
+#include "InputRules.h"
 
 QmlTestEnvironment::QmlTestEnvironment()
     : m_store(PreferenceStore::open(m_dir.filePath(QStringLiteral("preferences.json")))),
@@ -15,7 +15,7 @@ QmlTestEnvironment::~QmlTestEnvironment() = default;
 
 void QmlTestEnvironment::qmlEngineAvailable(QQmlEngine *engine)
 {
-    // Fingers reach the views as they do in the application.
-    TouchInput::apply();
+    // Fingers and keys reach the views as they do in the application.
+    InputRules::apply();
     AppContainer::attach(engine, m_container.get());
 }

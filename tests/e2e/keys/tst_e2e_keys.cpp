@@ -8,6 +8,8 @@
 // after the settings dialog was tapped open and shut.
 #include "E2eSession.h"
 
+#include <algorithm>
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -72,26 +74,42 @@ private:
         return moved ? id : QString();
     }
 
-    // The keys act on the board: 1 and 2 place the cursor, Up goes back, M
-    // opens the ticket picker and Esc closes it. Empty when they did, else
-    // what failed.
+    // The tickets on screen in the order the number keys count them: down
+    // each column, the left column first.
+    QStringList readingOrder(E2eSession &session) const
+    {
+        QList<QPair<QRect, QString>> cards;
+        for (const QString &id : openOrders(session))
+            if (const std::optional<QRect> card = session.view(QStringLiteral("kds-ticket-") + id))
+                cards.append({*card, id});
+        std::sort(cards.begin(), cards.end(), [](const auto &a, const auto &b) {
+            return a.first.x() != b.first.x() ? a.first.x() < b.first.x() : a.first.y() < b.first.y();
+        });
+        QStringList ids;
+        for (const auto &card : cards)
+            ids << card.second;
+        return ids;
+    }
+
+    // The keys act on the board: 1 and 2 put the cursor on the first and
+    // the second ticket, Up goes back, M opens the ticket picker and Esc
+    // closes it. Empty when they did, else what failed.
     QString keysReachTheBoard(E2eSession &session) const
     {
-        const QString before = cursorTicket(session);
-        if (!session.key(QStringLiteral("1")))
-            return session.lastError();
-        const QString one = before.isEmpty() ? cursorMovedFrom(session, QString()) : cursorTicket(session);
-        if (one.isEmpty())
-            return QStringLiteral("1 showed no cursor");
-        if (!session.key(QStringLiteral("2")))
-            return session.lastError();
-        const QString two = cursorMovedFrom(session, one);
-        if (two.isEmpty())
-            return QStringLiteral("2 did not move the cursor off ") + one;
-        if (!session.key(QStringLiteral("Up")))
-            return session.lastError();
-        if (cursorMovedFrom(session, two) != one)
-            return QStringLiteral("Up did not go back to ") + one;
+        if (!session.waitForStillScreen())
+            return QStringLiteral("the screen never settled");
+        const QStringList order = readingOrder(session);
+        if (order.size() < 2)
+            return QStringLiteral("fewer than two tickets on screen");
+        const auto lands = [&](const QString &key, const QString &expected) {
+            return session.key(key) && QTest::qWaitFor([&] { return cursorTicket(session) == expected; }, 5'000);
+        };
+        if (!lands(QStringLiteral("1"), order[0]))
+            return QStringLiteral("1 did not put the cursor on %1 but on %2").arg(order[0], cursorTicket(session));
+        if (!lands(QStringLiteral("2"), order[1]))
+            return QStringLiteral("2 did not put the cursor on %1 but on %2").arg(order[1], cursorTicket(session));
+        if (!lands(QStringLiteral("Up"), order[0]))
+            return QStringLiteral("Up did not go back to %1 but to %2").arg(order[0], cursorTicket(session));
         if (!session.key(QStringLiteral("m")) || !session.waitForView(QStringLiteral("kds-picker-box"), 5'000))
             return QStringLiteral("M opened no picker");
         if (!session.key(QStringLiteral("Escape")) || !session.waitForViewGone(QStringLiteral("kds-picker-box"), 5'000))
@@ -231,15 +249,23 @@ void TstE2eKeys::heldKeyAndTaps()
     QCOMPARE(serverStatus(session, target), QStringLiteral("NEW"));
     const qint64 holdStart = session.elapsedMs();
     QVERIFY2(session.holdKey(QStringLiteral("Return"), 1'500), qPrintable(session.lastError()));
-    QVERIFY2(QTest::qWaitFor([&] { return serverStatus(session, target) == QLatin1String("IN_PROGRESS"); }, 10'000),
-             qPrintable(serverStatus(session, target)));
+    QVERIFY2(QTest::qWaitFor([&] { return serverStatus(session, target) != QLatin1String("NEW"); }, 10'000),
+             "the ticket was not started");
     QVERIFY(session.waitForStillScreen());
-    const QString bumps = QStringLiteral("/orders/%1/bump").arg(target);
-    QCOMPARE(simulatorRequests(session, bumps, holdStart), 1);
+    const QString ofTarget = QStringLiteral("/orders/%1/").arg(target);
+    const auto requests = [&] {
+        QStringList lines;
+        for (const E2eSession::TimedLine &line : session.simulatorLines())
+            if (line.atMs >= holdStart && line.text.contains(ofTarget))
+                lines << line.text;
+        return lines.join(QLatin1Char('\n'));
+    };
+    QVERIFY2(simulatorRequests(session, ofTarget, holdStart) == 1, qPrintable(requests()));
     QCOMPARE(serverStatus(session, target), QStringLiteral("IN_PROGRESS"));
 
     // A tap on ACKNOWLEDGE: the stopped ticket leaves and the keys still
     // act on the board.
+    QVERIFY(session.waitForStillScreen());
     QVERIFY(session.tap(QStringLiteral("kds-ticket-action")));
     QVERIFY2(session.waitForViewGone(QStringLiteral("kds-ticket-") + stop), qPrintable(session.kdsOutput()));
     QVERIFY(session.waitForStillScreen());
@@ -254,7 +280,7 @@ void TstE2eKeys::heldKeyAndTaps()
     failed = keysReachTheBoard(session);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     // Nothing was stepped by those keys.
-    QCOMPARE(simulatorRequests(session, bumps, holdStart), 1);
+    QVERIFY2(simulatorRequests(session, ofTarget, holdStart) == 1, qPrintable(requests()));
     QCOMPARE(serverStatus(session, target), QStringLiteral("IN_PROGRESS"));
 }
 

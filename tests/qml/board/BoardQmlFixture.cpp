@@ -183,13 +183,18 @@ QString BoardQmlFixture::ago(int minutes, int seconds) const
     return m_scheduler.now().addSecs(-(minutes * 60 + seconds)).toString(Qt::ISODate);
 }
 
-void BoardQmlFixture::holdKey(QQuickItem *anyItem, int key, int heldMs)
+void BoardQmlFixture::holdKey(QQuickItem *anyItem, int key, int heldMs, bool flagged)
 {
     QQuickWindow *window = anyItem ? anyItem->window() : nullptr;
     if (!window)
         return;
+    // The events' own times, in ms as a window system stamps them; a
+    // moment after whatever came before.
+    advance(1);
+    quint64 at = quint64(m_scheduler.now().toMSecsSinceEpoch());
     const auto send = [&](QEvent::Type type, bool autoRepeat) {
-        QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+        QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat && flagged);
+        event.setTimestamp(at);
         QGuiApplication::sendEvent(window, &event);
         settle();
     };
@@ -198,11 +203,13 @@ void BoardQmlFixture::holdKey(QQuickItem *anyItem, int key, int heldMs)
     send(QEvent::KeyPress, false);
     int held = std::min(kDelay, heldMs);
     advance(held);
+    at += quint64(held);
     while (held + kEvery <= heldMs) {
         send(QEvent::KeyRelease, true);
         send(QEvent::KeyPress, true);
         advance(kEvery);
         held += kEvery;
+        at += kEvery;
     }
     send(QEvent::KeyRelease, false);
 }

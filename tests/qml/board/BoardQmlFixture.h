@@ -56,8 +56,10 @@ public:
     Q_INVOKABLE QString ago(int minutes, int seconds = 0) const;
     // A key held down for heldMs on the fake clock, as a keyboard sends it:
     // the press, then after 500 ms a repeated release and press every 33 ms,
-    // then the release. Goes to the window of `anyItem`.
-    Q_INVOKABLE void holdKey(QQuickItem *anyItem, int key, int heldMs);
+    // then the release. Goes to the window of `anyItem`. Unflagged: the
+    // repeats come as plain releases and presses of one instant each, as X
+    // delivers them to a display that read its queue between the two.
+    Q_INVOKABLE void holdKey(QQuickItem *anyItem, int key, int heldMs, bool flagged = true);
     // Where pictures of the views go: <build>/screenshots.
     Q_INVOKABLE QString screenshotPath(const QString &name) const;
     Q_INVOKABLE QDateTime now() const { return m_scheduler.now(); }

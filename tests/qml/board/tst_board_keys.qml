@@ -341,6 +341,11 @@ TestCase {
             { tag: "A opens the all-day panel once", key: Qt.Key_A, status: "NEW", calls: [], allDay: true, held: 1533 },
             { tag: "a number places the cursor once", key: Qt.Key_2, status: "NEW", calls: [], cursor: "o1" },
             { tag: "Down repeats", key: Qt.Key_Down, status: "NEW", calls: [], cursor: "o3" },
+            // X flags a repeat only when it finds the press already queued
+            // behind the release: a busy display reads plain presses.
+            { tag: "keypad Enter, repeats unflagged", key: Qt.Key_Enter, status: "READY", calls: ["bumpOrder"], unflagged: true },
+            { tag: "A, repeats unflagged", key: Qt.Key_A, status: "NEW", calls: [], allDay: true, held: 1533, unflagged: true },
+            { tag: "Down, repeats unflagged", key: Qt.Key_Down, status: "NEW", calls: [], cursor: "o3", unflagged: true },
         ]
     }
     function test_held_key_acts_once(data) {
@@ -350,7 +355,7 @@ TestCase {
         const screen = boardWith(list)
         press(Qt.Key_1)
         compare(screen.keys.cursorId, "o0")
-        fixture.holdKey(screen, data.key, data.held || 1500)
+        fixture.holdKey(screen, data.key, data.held || 1500, !data.unflagged)
         compare(fixture.callNames(), data.calls)
         if (data.calls.length > 0)
             compare(fixture.callArgs(0)[0], "o0")
@@ -428,6 +433,10 @@ TestCase {
         return [
             { tag: "ACKNOWLEDGE clicked", by: "mouse", button: "kds-ticket-action", call: "acknowledgeStop" },
             { tag: "ACKNOWLEDGE tapped", by: "touch", button: "kds-ticket-action", call: "acknowledgeStop" },
+            // A person's click: the events of the press are all through
+            // before the button comes up.
+            { tag: "ACKNOWLEDGE clicked slowly", by: "slow mouse", button: "kds-ticket-action", call: "acknowledgeStop" },
+            { tag: "ACKNOWLEDGE tapped slowly", by: "slow touch", button: "kds-ticket-action", call: "acknowledgeStop" },
             { tag: "Got it clicked", by: "mouse", button: "kds-cancelled-ack", call: "acknowledgeCancellation", stays: true },
             { tag: "Got it tapped", by: "touch", button: "kds-cancelled-ack", call: "acknowledgeCancellation", stays: true },
         ]
@@ -438,10 +447,20 @@ TestCase {
         const screen = boardOverHome(list)
         const button = findChild(findChild(screen, "kds-ticket-o0"), data.button)
         verify(button && button.visible)
-        if (data.by === "touch")
+        if (data.by === "touch") {
             Touch.tap(testCase, button)
-        else
+        } else if (data.by === "slow touch") {
+            const finger = touchEvent(button)
+            finger.press(0, button).commit()
+            fixture.settle()
+            finger.release(0, button).commit()
+        } else if (data.by === "slow mouse") {
+            mousePress(button)
+            fixture.settle()
+            mouseRelease(button)
+        } else {
             mouseClick(button)
+        }
         fixture.settle()
         compare(fixture.callNames(), [data.call])
         if (data.stays)

@@ -35,12 +35,6 @@ Rectangle {
     KdsKeyFocus {
         target: screen
         overlay: screen.Overlay.overlay
-        pointerDown: pointer.active
-    }
-    // Sees every press on the board, also those a button or a line takes,
-    // and lets them through.
-    PointHandler {
-        id: pointer
     }
 
     KdsBoardScreenController {

@@ -1,5 +1,6 @@
 #include "KdsKeyFocus.h"
 
+#include <QMouseEvent>
 #include <QQuickWindow>
 
 KdsKeyFocus::KdsKeyFocus(QObject *parent) : QObject(parent) {}
@@ -29,7 +30,6 @@ void KdsKeyFocus::setPointerDown(bool down)
     if (down == m_pointerDown)
         return;
     m_pointerDown = down;
-    Q_EMIT pointerDownChanged();
     if (!down)
         takeBackLater();
 }
@@ -39,9 +39,36 @@ void KdsKeyFocus::followWindow(QQuickWindow *window)
     if (window == m_window)
         return;
     disconnect(m_focusLink);
-    m_window = window;
     if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    m_pointerDown = false;
+    if (m_window) {
         m_focusLink = connect(m_window, &QQuickWindow::activeFocusItemChanged, this, &KdsKeyFocus::takeBackLater);
+        m_window->installEventFilter(this);
+    }
+}
+
+bool KdsKeyFocus::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+        setPointerDown(true);
+        break;
+    case QEvent::MouseButtonRelease:
+        setPointerDown(static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton);
+        break;
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        setPointerDown(false);
+        break;
+    default:
+        break;
+    }
+    return false;
 }
 
 bool KdsKeyFocus::takesBackFrom(const QQuickItem *holder, const QQuickItem *target, const QQuickItem *overlay)

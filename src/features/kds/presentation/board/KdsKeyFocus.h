@@ -22,8 +22,6 @@ class KdsKeyFocus : public QObject {
     Q_PROPERTY(QObject *target READ targetObject WRITE setTargetObject NOTIFY targetChanged)
     // Where the dialogs show (Overlay.overlay): the keys inside belong to them.
     Q_PROPERTY(QObject *overlay READ overlayObject WRITE setOverlayObject NOTIFY overlayChanged)
-    // A finger or the mouse is down somewhere on the target.
-    Q_PROPERTY(bool pointerDown READ pointerDown WRITE setPointerDown NOTIFY pointerDownChanged)
 public:
     explicit KdsKeyFocus(QObject *parent = nullptr);
 
@@ -35,8 +33,8 @@ public:
     void setTargetObject(QObject *target) { setTarget(qobject_cast<QQuickItem *>(target)); }
     QObject *overlayObject() const { return m_overlay; }
     void setOverlayObject(QObject *overlay) { setOverlay(qobject_cast<QQuickItem *>(overlay)); }
+    // A finger or a mouse button is down anywhere in the window.
     bool pointerDown() const { return m_pointerDown; }
-    void setPointerDown(bool down);
 
     // Whether the target takes the keys back from `holder` (the window's
     // focus item, null for none): from nothing, the window's own items, the
@@ -47,10 +45,15 @@ public:
 Q_SIGNALS:
     void targetChanged();
     void overlayChanged();
-    void pointerDownChanged();
+
+protected:
+    // Follows the pointer on its way into the window, before any item or
+    // handler took it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void followWindow(QQuickWindow *window);
+    void setPointerDown(bool down);
     // On the next turn: after the event that moved the focus is through.
     void takeBackLater();
     void takeBack();
