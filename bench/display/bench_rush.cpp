@@ -132,11 +132,11 @@ int main(int argc, char *argv[])
     const QList<DisplayBench::ChangeNote> notes = bench.changeNotes();
     QSet<QString> left; // tickets that left the board during the rush
     for (const DisplayBench::ChangeNote &note : notes)
-        if (note.type == QLatin1String("order.served") || note.type == QLatin1String("order.removed"))
+        if (!note.orderId.isEmpty()
+            && (note.type == QLatin1String("order.served") || note.type == QLatin1String("order.removed")))
             left.insert(note.orderId);
     QList<double> latencyMs;
     int notSeen = 0;
-    int gone = 0;
     for (const DisplayBench::ChangeNote &note : notes) {
         if (note.ns < rushStartNs || left.contains(note.orderId) || note.orderId.isEmpty())
             continue;
@@ -145,8 +145,6 @@ int main(int argc, char *argv[])
         else
             ++notSeen;
     }
-    for (const QString &id : left)
-        gone += id.isEmpty() ? 0 : 1;
 
     const int asked = int(bench.steps(QStringLiteral("feed asked")).size());
     const int applied = int(bench.steps(QStringLiteral("feed applied")).size());
@@ -161,7 +159,7 @@ int main(int argc, char *argv[])
 
     using B = DisplayBench;
     std::printf("change to screen: %lld changes (%d not seen; %d tickets left the board and are not timed)\n",
-                qlonglong(latencyMs.size()), notSeen, gone);
+                qlonglong(latencyMs.size()), notSeen, int(left.size()));
     for (const double p : {0.5, 0.95, 0.99}) {
         const double rtt = B::percentile(roundTripMs, p);
         const double floor = kCoalesceMs + feedDelayMs + rtt + kFrameMs;

@@ -18,7 +18,7 @@ QString orderNotFound() { return QStringLiteral("Buyurtma topilmadi"); }
 SimKitchen::SimKitchen(Scheduler &scheduler, QObject *parent)
     : QObject(parent),
       m_scheduler(scheduler),
-      m_orderSpec(m_fixture, scheduler, [this](const char *prefix) { return nextId(prefix); })
+      m_orderBuilder(m_fixture, scheduler, [this](const char *prefix) { return nextId(prefix); })
 {
 }
 
@@ -431,7 +431,7 @@ SimReply SimKitchen::ackCancellation(const QString &cancellationId, const QJsonV
 SimReply SimKitchen::addOrder(const QJsonObject &spec)
 {
     SimReply refusal;
-    std::optional<SimOrder> o = m_orderSpec.order(spec, &refusal);
+    std::optional<SimOrder> o = m_orderBuilder.order(spec, &refusal);
     if (!o)
         return refusal;
     o->id = nextId("ord");
@@ -452,7 +452,7 @@ SimReply SimKitchen::addLine(const QString &orderId, const QJsonObject &spec)
     if (o->status == QLatin1String("CANCELLED"))
         return SimReply::error(409, QStringLiteral("Buyurtma bekor qilingan"), QStringLiteral("order_cancelled"));
     SimReply refusal;
-    std::optional<QList<SimLine>> lines = m_orderSpec.lines(spec, &refusal);
+    std::optional<QList<SimLine>> lines = m_orderBuilder.lines(spec, &refusal);
     if (!lines)
         return refusal;
     for (SimLine &l : *lines) {

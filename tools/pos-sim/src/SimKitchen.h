@@ -2,7 +2,7 @@
 
 #include "SimFixture.h"
 #include "SimOrder.h"
-#include "SimOrderSpec.h"
+#include "SimOrderBuilder.h"
 #include "SimReply.h"
 
 #include <QJsonArray>
@@ -84,7 +84,7 @@ private:
 
     Scheduler &m_scheduler;
     SimFixture m_fixture;
-    SimOrderSpec m_orderSpec;
+    SimOrderBuilder m_orderBuilder;
     QList<SimOrder> m_orders;
     std::map<QString, std::unique_ptr<TimerHandle>> m_removalTimers;
     int m_nextNumber = 101;

@@ -16,7 +16,7 @@ class SimFixture;
 // the fixture's opening orders) and checked against the menu: a new order, or
 // the lines added to an open one. A spec the menu does not allow is refused
 // with a 400 and builds nothing.
-class SimOrderSpec {
+class SimOrderBuilder {
 public:
     // The oldest an order added by hand may claim to be: a week.
     static constexpr int kMaxAgeMinutes = 7 * 24 * 60;
@@ -25,7 +25,7 @@ public:
     // kitchen's one sequence.
     using IdSource = std::function<QString(const char *prefix)>;
 
-    SimOrderSpec(const SimFixture &fixture, const Scheduler &scheduler, IdSource nextId);
+    SimOrderBuilder(const SimFixture &fixture, const Scheduler &scheduler, IdSource nextId);
 
     // A new order, still without its id and number.
     std::optional<SimOrder> order(const QJsonObject &spec, SimReply *refusal) const;

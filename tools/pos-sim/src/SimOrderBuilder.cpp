@@ -1,4 +1,4 @@
-#include "SimOrderSpec.h"
+#include "SimOrderBuilder.h"
 
 #include "SimFixture.h"
 
@@ -22,12 +22,12 @@ SimReply badRequest(const QString &detail)
 
 } // namespace
 
-SimOrderSpec::SimOrderSpec(const SimFixture &fixture, const Scheduler &scheduler, IdSource nextId)
+SimOrderBuilder::SimOrderBuilder(const SimFixture &fixture, const Scheduler &scheduler, IdSource nextId)
     : m_fixture(fixture), m_scheduler(scheduler), m_nextId(std::move(nextId))
 {
 }
 
-std::optional<SimLine> SimOrderSpec::line(const QJsonObject &spec, const QString &comboName,
+std::optional<SimLine> SimOrderBuilder::line(const QJsonObject &spec, const QString &comboName,
                                           const QString &comboInstanceId, QString *error) const
 {
     const QString productId = spec.value(QLatin1String("productId")).toString();
@@ -98,7 +98,7 @@ std::optional<SimLine> SimOrderSpec::line(const QJsonObject &spec, const QString
     return line;
 }
 
-std::optional<SimOrder> SimOrderSpec::order(const QJsonObject &spec, SimReply *refusal) const
+std::optional<SimOrder> SimOrderBuilder::order(const QJsonObject &spec, SimReply *refusal) const
 {
     auto refuse = [refusal](const QString &detail) -> std::optional<SimOrder> {
         *refusal = badRequest(detail);
@@ -167,7 +167,7 @@ std::optional<SimOrder> SimOrderSpec::order(const QJsonObject &spec, SimReply *r
     return o;
 }
 
-std::optional<QList<SimLine>> SimOrderSpec::lines(const QJsonObject &spec, SimReply *refusal) const
+std::optional<QList<SimLine>> SimOrderBuilder::lines(const QJsonObject &spec, SimReply *refusal) const
 {
     auto refuse = [refusal](const QString &detail) -> std::optional<QList<SimLine>> {
         *refusal = badRequest(detail);
