@@ -63,7 +63,17 @@ TestCase {
         return screen
     }
 
+    // A deliberate press: far enough after the one before that it is never
+    // read as that key's bounce.
     function press(key) {
+        fixture.advance(200)
+        keyClick(key)
+        fixture.settle()
+    }
+
+    // A bump bar's contact bouncing: the same key again `ms` later.
+    function bounce(key, ms) {
+        fixture.advance(ms)
         keyClick(key)
         fixture.settle()
     }
@@ -369,23 +379,52 @@ TestCase {
             compare(screen.keys.cursorId, data.cursor)
     }
 
-    // A bump bar whose key bounces: two presses 60 ms apart, the first still
-    // out. One bump; a deliberate press after the answer bumps again.
-    function test_bounce_bumps_once() {
+    // A bump bar whose key bounces: a second press 20 to 120 ms after the
+    // first, whether the first bump is still out or already answered (a
+    // fast server on a quiet line). One bump; a deliberate press bumps again.
+    function test_bounce_bumps_once_data() {
+        return [
+            { tag: "60 ms, bump still out", ms: 60, answered: false },
+            { tag: "60 ms, bump answered", ms: 60, answered: true },
+            { tag: "20 ms, bump answered", ms: 20, answered: true },
+            { tag: "120 ms, bump answered", ms: 120, answered: true },
+        ]
+    }
+    function test_bounce_bumps_once(data) {
         const screen = boardWith(tickets(2, { status: "IN_PROGRESS" }))
         press(Qt.Key_1)
         press(Qt.Key_Return)
-        fixture.advance(60)
-        press(Qt.Key_Return)
-        compare(fixture.callNames(), ["bumpOrder"])
-        // A slow answer while the polls go on: still one.
-        fixture.advance(12000)
-        press(Qt.Key_Space)
-        compare(fixture.callNames().filter((n) => n === "bumpOrder").length, 1)
-        fixture.answerOrderCall()
+        if (data.answered)
+            fixture.answerOrderCall()
+        bounce(Qt.Key_Return, data.ms)
+        compare(fixture.callNames().filter((n) => n !== "listActiveOrders"), ["bumpOrder"])
+        if (!data.answered) {
+            // A slow answer while the polls go on: still one.
+            fixture.advance(12000)
+            press(Qt.Key_Space)
+            compare(fixture.callNames().filter((n) => n === "bumpOrder").length, 1)
+            fixture.answerOrderCall()
+        }
         press(Qt.Key_Return)
         compare(fixture.callNames().filter((n) => n === "bumpOrder").length, 2)
         compare(fixture.callArgs(fixture.callNames().lastIndexOf("bumpOrder"))[0], "o0")
+    }
+
+    // The first press only shows the cursor; its bounce must not bump the
+    // ticket the cursor just landed on. M bounces too: the picker opens once.
+    function test_bounce_of_a_waking_press_changes_nothing_data() {
+        return [
+            { tag: "Enter", key: Qt.Key_Return },
+            { tag: "M", key: Qt.Key_M },
+        ]
+    }
+    function test_bounce_of_a_waking_press_changes_nothing(data) {
+        const screen = boardWith(tickets(2, { status: "IN_PROGRESS" }))
+        press(data.key)
+        verify(screen.keys.cursorVisible)
+        bounce(data.key, 60)
+        compare(fixture.callNames(), [])
+        verify(!screen.statusPicker.opened)
     }
 
     // Enter held in the ticket picker chooses once; what the keyboard repeats

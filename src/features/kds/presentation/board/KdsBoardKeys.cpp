@@ -117,11 +117,15 @@ bool KdsBoardKeys::handle(const QString &action)
     // A ticket scrolled out of sight (by touch) is brought back first: a key
     // never changes a ticket the cook cannot see.
     if (action == QLatin1String("bump")) {
+        if (isBounce())
+            return true;
         if (!wake() && !bringBack())
             nextStep();
         return true;
     }
     if (action == QLatin1String("menu")) {
+        if (isBounce())
+            return true;
         if (!wake() && !bringBack() && !m_cursorId.isEmpty())
             Q_EMIT menuRequested(QString(m_cursorId));
         return true;
@@ -259,17 +263,34 @@ void KdsBoardKeys::hide()
     Q_EMIT numbersChanged();
 }
 
+std::shared_ptr<Scheduler> KdsBoardKeys::scheduler() const
+{
+    if (!container())
+        return nullptr;
+    try {
+        return container()->read(schedulerProvider);
+    } catch (const KdsException &) {
+        return nullptr;
+    }
+}
+
+bool KdsBoardKeys::isBounce()
+{
+    if (m_bounceWindow && m_bounceWindow->isActive())
+        return true;
+    // Even a press that only showed the cursor opens the window: its bounce
+    // must not bump the ticket the cursor just landed on.
+    if (const std::shared_ptr<Scheduler> clock = scheduler())
+        m_bounceWindow = clock->startOneShot(kBounceWindow, [] {});
+    return false;
+}
+
 void KdsBoardKeys::restartHideTimer()
 {
     m_hideTimer.reset();
-    if (!container())
+    const std::shared_ptr<Scheduler> scheduler = this->scheduler();
+    if (!scheduler)
         return;
-    std::shared_ptr<Scheduler> scheduler;
-    try {
-        scheduler = container()->read(schedulerProvider);
-    } catch (const KdsException &) {
-        return;
-    }
     m_hideTimer = scheduler->startOneShot(kHideAfter, [this] {
         // Dropped on the next turn: the timer must not die inside its own callback.
         QMetaObject::invokeMethod(this, [this] { hide(); }, Qt::QueuedConnection);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 
+class Scheduler;
 class TimerHandle;
 
 // The board for a keyboard or a bump bar: a cursor on one ticket, moved
@@ -30,6 +31,10 @@ class KdsBoardKeys : public KdsBoardViewController {
     Q_PROPERTY(int numbersRevision READ numbersRevision NOTIFY numbersChanged)
 public:
     static constexpr std::chrono::milliseconds kHideAfter{30'000};
+    // A bump bar's contact can bounce into a second press tens of
+    // milliseconds after the first; a cook's deliberate second press comes
+    // later than this.
+    static constexpr std::chrono::milliseconds kBounceWindow{150};
 
     explicit KdsBoardKeys(QObject *parent = nullptr);
     ~KdsBoardKeys() override;
@@ -77,6 +82,10 @@ private:
     bool wake();
     void hide();
     void restartHideTimer();
+    // True when this press came inside the bounce window of the previous
+    // bump or menu press; otherwise opens a new window.
+    bool isBounce();
+    std::shared_ptr<Scheduler> scheduler() const;
     void followBoard();
     void rememberPlace();
     QString nearestTo(int column, double top) const;
@@ -93,4 +102,5 @@ private:
     int m_cursorColumn = 0;
     double m_cursorTop = 0;
     std::unique_ptr<TimerHandle> m_hideTimer;
+    std::unique_ptr<TimerHandle> m_bounceWindow;
 };
