@@ -13,7 +13,7 @@
 #include "features/kds/presentation/store/KdsBoardModels.h"
 #include "features/kds/presentation/store/KdsDerivedViews.h"
 #include "features/kds/presentation/store/KdsNotifier.h"
-#include "features/settings/KdsBoardSettings.h"
+#include "features/preferences/KdsBoardSettings.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "ServerFollower.h"
 
-#include "ServerHealthCheck.h"
+#include "features/setup/data/ServerHealthCheck.h"
 #include "core/async/Scheduler.h"
 #include "core/logging/Log.h"
 #include "core/providers/AppContainer.h"

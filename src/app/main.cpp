@@ -10,9 +10,9 @@
 #include "core/providers/CoreProviders.h"
 #include "core/storage/PreferenceFileLock.h"
 #include "core/storage/PreferenceStore.h"
-#include "features/settings/window/KdsWindowMode.h"
-#include "features/settings/window/QtWindowManager.h"
-#include "features/settings/window/WindowScreenMemory.h"
+#include "features/preferences/window/KdsWindowMode.h"
+#include "features/preferences/window/QtWindowManager.h"
+#include "features/preferences/window/WindowScreenMemory.h"
 #include "KdsIcons.h"
 #include "AppTheme.h"
 

@@ -13,7 +13,7 @@
 #include "features/kds/domain/rules/KdsBoardViews.h"
 #include "features/kds/domain/rules/KdsLineRules.h"
 #include "features/kds/domain/rules/KdsTicketTiming.h"
-#include "features/settings/KdsBoardSettings.h"
+#include "features/preferences/KdsBoardSettings.h"
 
 namespace {
 

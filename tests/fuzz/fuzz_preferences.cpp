@@ -12,11 +12,11 @@
 #include "core/storage/ConnectionConfig.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SessionStorage.h"
-#include "features/settings/KdsBoardSettings.h"
-#include "features/settings/KdsSoundSettings.h"
-#include "features/settings/MenuSettings.h"
-#include "features/settings/ThemeModeNotifier.h"
-#include "features/settings/window/KdsWindowMode.h"
+#include "features/preferences/KdsBoardSettings.h"
+#include "features/preferences/KdsSoundSettings.h"
+#include "features/preferences/MenuSettings.h"
+#include "features/preferences/ThemeModeNotifier.h"
+#include "features/preferences/window/KdsWindowMode.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,12 @@
 
 #include <QException>
 #include <QFuture>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
 #include <QPromise>
 #include <QString>
+#include <QThread>
 
 #include <exception>
 #include <memory>
@@ -122,4 +126,41 @@ template <typename T>
 void rethrowIfFailed(const QFuture<T> &future)
 {
     future.waitForFinished();
+}
+
+// The failure a finished future holds; null for a successful one.
+template <typename T>
+std::exception_ptr failureOf(QFuture<T> finished)
+{
+    try {
+        finished.waitForFinished();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+// Runs handler(finished future), success or failure alike, on context's
+// thread; nothing runs once context is gone. Qt 6.4's then(context, ...)
+// asserts when the context dies first, which a dropped store or screen
+// routinely does.
+template <typename T, typename F>
+void whenDone(QFuture<T> future, QObject *context, F handler)
+{
+    (void)future.then(QtFuture::Launch::Sync,
+                      [guard = QPointer<QObject>(context), handler = std::move(handler)](QFuture<T> done) mutable {
+                          if (!guard)
+                              return;
+                          if (guard->thread() == QThread::currentThread()) {
+                              handler(done);
+                              return;
+                          }
+                          QMetaObject::invokeMethod(
+                              guard.data(),
+                              [guard, handler = std::move(handler), done]() mutable {
+                                  if (guard)
+                                      handler(done);
+                              },
+                              Qt::QueuedConnection);
+                      });
 }

@@ -108,39 +108,23 @@ QFuture<ApiResponse> responseOf(QNetworkReply *reply, int status)
     });
 }
 
-QString durationText(std::chrono::milliseconds ms)
-{
-    return QString::number(double(ms.count()) / 1000.0) + QStringLiteral(" s");
-}
-
-enum class Phase { Connecting, Sending, Receiving };
-
-struct PhaseLimit {
-    ApiErrorKind kind;
-    std::chrono::milliseconds limit;
-    QString what;
-};
-
-PhaseLimit phaseLimit(Phase phase, const ApiTimeouts &timeouts)
+ApiErrorKind timeoutKind(ReplyTimeouts::Phase phase)
 {
     switch (phase) {
-    case Phase::Connecting: return {ApiErrorKind::ConnectionTimeout, timeouts.connect, QStringLiteral("connecting")};
-    case Phase::Sending: return {ApiErrorKind::SendTimeout, timeouts.send, QStringLiteral("sending the request")};
-    case Phase::Receiving: break;
+    case ReplyTimeouts::Phase::Connecting: return ApiErrorKind::ConnectionTimeout;
+    case ReplyTimeouts::Phase::Sending: return ApiErrorKind::SendTimeout;
+    case ReplyTimeouts::Phase::Receiving: break;
     }
-    return {ApiErrorKind::ReceiveTimeout, timeouts.receive, QStringLiteral("receiving the answer")};
+    return ApiErrorKind::ReceiveTimeout;
 }
 
-// One exchange in flight: its reply, its phase timer and its promise.
+// One exchange in flight: its reply, its timeouts and its promise.
 struct Exchange {
-    Phase phase = Phase::Connecting;
     QByteArray method;
     QString path;
     Completer<ApiResponse> completer;
     QPointer<QNetworkReply> reply;
-    std::unique_ptr<TimerHandle> timer;
-    std::optional<ApiErrorKind> timedOut;
-    QString timeoutMessage;
+    QPointer<ReplyTimeouts> timeouts;
     bool abortedByCaller = false;
     bool closedWithClient = false;
     bool finished = false; // late progress signals change nothing then
@@ -295,41 +279,14 @@ QFuture<ApiResponse> ApiClient::send(const QByteArray &method, const QString &pa
     m_inFlight.insert(id, [exchange, fail] {
         exchange->finished = true; // the finished signal that abort() sends changes nothing
         exchange->closedWithClient = true;
-        exchange->timer.reset();
+        if (exchange->timeouts)
+            exchange->timeouts->stop();
         if (exchange->reply)
             exchange->reply->abort();
         fail(ApiErrorKind::Cancelled, QStringLiteral("the client was closed"));
     });
 
-    // Connecting until the first bytes of the request are out, sending until
-    // all of it is, then waiting for the answer; an answer that starts early
-    // (a refusal before the body is read) is waited for as an answer.
-    auto startPhase = [this, exchange](Phase phase) {
-        if (exchange->finished)
-            return;
-        exchange->phase = phase;
-        const PhaseLimit limit = phaseLimit(phase, m_timeouts);
-        // Weak: the exchange holds its timer, and must not be held by it.
-        exchange->timer = m_scheduler.startOneShot(limit.limit, [weak = std::weak_ptr(exchange), limit] {
-            const std::shared_ptr<Exchange> timed = weak.lock();
-            if (!timed || !timed->reply)
-                return;
-            timed->timedOut = limit.kind;
-            timed->timeoutMessage = limit.what + QStringLiteral(" took longer than ") + durationText(limit.limit);
-            timed->reply->abort();
-        });
-    };
-    auto receiving = [exchange, startPhase] {
-        if (exchange->phase != Phase::Receiving)
-            startPhase(Phase::Receiving);
-    };
-    startPhase(Phase::Connecting);
-    connect(reply, &QNetworkReply::uploadProgress, reply, [exchange, startPhase](qint64 sent, qint64) {
-        if (sent > 0 && exchange->phase == Phase::Connecting)
-            startPhase(Phase::Sending);
-    });
-    connect(reply, &QNetworkReply::requestSent, reply, receiving);
-    connect(reply, &QNetworkReply::metaDataChanged, reply, receiving);
+    exchange->timeouts = new ReplyTimeouts(reply, m_scheduler, m_timeouts);
     connect(reply, &QNetworkReply::sslErrors, reply, [exchange](const QList<QSslError> &errors) {
         for (const QSslError &error : errors)
             exchange->certificateErrors.append(error.errorString());
@@ -346,11 +303,13 @@ QFuture<ApiResponse> ApiClient::send(const QByteArray &method, const QString &pa
         m_inFlight.remove(id);
         exchange->finished = true;
         reply->deleteLater();
-        exchange->timer.reset();
         const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (exchange->timedOut) {
-            fail(*exchange->timedOut, exchange->timeoutMessage);
-            return;
+        if (exchange->timeouts) {
+            exchange->timeouts->stop();
+            if (const auto phase = exchange->timeouts->expired()) {
+                fail(timeoutKind(*phase), exchange->timeouts->expiredMessage());
+                return;
+            }
         }
         if (exchange->abortedByCaller) {
             fail(ApiErrorKind::Cancelled, QStringLiteral("given up by the caller"));

@@ -2,6 +2,7 @@
 
 #include "core/async/Futures.h"
 #include "core/network/ApiAbort.h"
+#include "core/network/ReplyTimeouts.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -71,15 +72,6 @@ private:
     QByteArray m_method;
     QString m_path;
     std::optional<ApiResponse> m_response;
-};
-
-// Limits by what happened on the socket: until the first bytes of the request
-// are out (a free connection, the TCP and TLS handshakes), until the whole
-// request is out, and from then until the whole answer is in.
-struct ApiTimeouts {
-    std::chrono::milliseconds connect{10'000};
-    std::chrono::milliseconds send{15'000};
-    std::chrono::milliseconds receive{30'000};
 };
 
 // The one way to call the POS server: identity headers on every request, an

@@ -9,9 +9,11 @@
 #include <functional>
 #include <memory>
 
-// Keeps an object (typically a QML singleton) linked to one holder of the
-// container: attach() reads it and, when the container has rebuilt it since,
-// moves the owner's connections to the new one.
+// The one way an object follows a holder of the container: reading it again
+// after the container rebuilt it moves the owner's connections (made by
+// connectTo) to the new one. attach() is for a holder that must be there (a
+// QML singleton's); follow() for one that may be absent (the board's views
+// when no server is stored).
 template <typename T>
 class HolderLink {
 public:
@@ -19,6 +21,10 @@ public:
 
     HolderLink(QObject *owner, AppContainer *container, const Provider<T> &provider, ConnectTo connectTo)
         : m_owner(owner), m_container(container), m_provider(provider), m_connectTo(std::move(connectTo))
+    {
+    }
+    HolderLink(QObject *owner, const Provider<T> &provider, ConnectTo connectTo = {})
+        : HolderLink(owner, nullptr, provider, std::move(connectTo))
     {
     }
 
@@ -35,20 +41,43 @@ public:
             qCWarning(lcApp).noquote() << m_provider.name() << "unavailable:" << error.message();
             return false;
         }
+        return link(std::move(holder));
+    }
+
+    // Reads the holder from `container`; none (no container, or a holder
+    // that cannot be built now) drops the link quietly. Returns whether the
+    // linked holder changed.
+    bool follow(AppContainer *container)
+    {
+        m_container = container;
+        std::shared_ptr<T> holder;
+        if (container) {
+            try {
+                holder = container->read(m_provider);
+            } catch (const KdsException &) {
+            }
+        }
+        return link(std::move(holder));
+    }
+
+    T *get() const { return m_holder.get(); }
+    const std::shared_ptr<T> &shared() const { return m_holder; }
+    explicit operator bool() const { return bool(m_holder); }
+    T *operator->() const { return m_holder.get(); }
+
+private:
+    bool link(std::shared_ptr<T> holder)
+    {
         if (holder == m_holder)
             return false;
         if (m_holder)
             QObject::disconnect(m_holder.get(), nullptr, m_owner, nullptr);
         m_holder = std::move(holder);
-        m_connectTo(*m_holder);
+        if (m_holder && m_connectTo)
+            m_connectTo(*m_holder);
         return true;
     }
 
-    T *get() const { return m_holder.get(); }
-    explicit operator bool() const { return bool(m_holder); }
-    T *operator->() const { return m_holder.get(); }
-
-private:
     QObject *m_owner;
     QPointer<AppContainer> m_container;
     const Provider<T> &m_provider;

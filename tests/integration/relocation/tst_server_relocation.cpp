@@ -4,7 +4,7 @@
 // time.
 #include "FakeScheduler.h"
 #include "PosSimulator.h"
-#include "ServerHealthCheck.h"
+#include "features/setup/data/ServerHealthCheck.h"
 #include "TestCertificates.h"
 #include "features/setup/data/ServerRelocation.h"
 

@@ -12,9 +12,9 @@
 #include "core/storage/ConnectionConfig.h"
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SessionStorage.h"
-#include "features/settings/KdsBoardSettings.h"
-#include "features/settings/MenuSettings.h"
-#include "features/settings/ThemeModeNotifier.h"
+#include "features/preferences/KdsBoardSettings.h"
+#include "features/preferences/MenuSettings.h"
+#include "features/preferences/ThemeModeNotifier.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

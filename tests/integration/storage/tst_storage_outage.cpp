@@ -19,7 +19,7 @@
 #include "core/storage/PreferenceStore.h"
 #include "core/storage/SessionStorage.h"
 #include "features/auth/presentation/LoginScreenController.h"
-#include "features/settings/KdsBoardSettings.h"
+#include "features/preferences/KdsBoardSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "core/providers/CoreProviders.h"
 #include "features/kds/data/KdsMapper.h"
 #include "features/kds/presentation/store/KdsSelectionNotifier.h"
-#include "features/settings/KdsBoardSettings.h"
+#include "features/preferences/KdsBoardSettings.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -9,7 +9,7 @@
 #include "core/storage/ConnectionConfig.h"
 #include "core/storage/SessionStorage.h"
 #include "features/kds/presentation/store/KdsNotifier.h"
-#include "features/settings/window/KdsWindowMode.h"
+#include "features/preferences/window/KdsWindowMode.h"
 
 #include <QQmlContext>
 #include <QUrl>

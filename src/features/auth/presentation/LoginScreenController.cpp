@@ -1,5 +1,6 @@
 #include "LoginScreenController.h"
 
+#include "core/async/Futures.h"
 #include "core/providers/AppContainer.h"
 #include "core/providers/CoreProviders.h"
 #include "core/storage/ConnectionConfig.h"
@@ -152,7 +153,7 @@ void LoginScreenController::verify(const std::optional<QString> &employeeId)
         failed.fail(std::current_exception());
         check = failed.future();
     }
-    check.then(this, [this](QFuture<KdsEmployeeDto> finished) {
+    whenDone(check, this, [this](QFuture<KdsEmployeeDto> finished) {
         auto refuse = [this](EntryMessage message) {
             m_verifying = false;
             m_pin.clear();
@@ -197,7 +198,7 @@ void LoginScreenController::loadCandidates()
         failed.fail(std::current_exception());
         list = failed.future();
     }
-    list.then(this, [this](QFuture<QList<KdsEmployeeDto>> finished) {
+    whenDone(list, this, [this](QFuture<QList<KdsEmployeeDto>> finished) {
         m_loading = false;
         try {
             m_candidates = finished.result();
@@ -227,7 +228,7 @@ void LoginScreenController::changeServer()
         setMessage(EntryMessage::unexpected(entryErrorText(std::current_exception())));
         return;
     }
-    reset.then(this, [this](QFuture<void> finished) {
+    whenDone(reset, this, [this](QFuture<void> finished) {
         try {
             finished.waitForFinished();
         } catch (...) {

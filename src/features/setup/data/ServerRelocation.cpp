@@ -1,5 +1,6 @@
 #include "features/setup/data/ServerRelocation.h"
 
+#include "core/async/Futures.h"
 #include "core/async/Scheduler.h"
 #include "core/logging/Log.h"
 #include "features/setup/data/ServerDiscovery.h"
@@ -73,7 +74,7 @@ void ServerRelocation::watch(const QString &storedBaseUrl, const QString &branch
         qCDebug(lcDiscovery).noquote() << "cannot watch for the server:" << exceptionMessage(std::current_exception());
         return;
     }
-    starting.then(this, [this, watch](QFuture<std::shared_ptr<DnsSdDiscovery>> started) {
+    whenDone(starting, this, [this, watch](QFuture<std::shared_ptr<DnsSdDiscovery>> started) {
         std::shared_ptr<DnsSdDiscovery> handle;
         try {
             handle = started.result();
@@ -124,7 +125,10 @@ void ServerRelocation::probeStored()
     // limit to say so, and a moved one should be followed at once.
     m_storedProbing = true;
     const quint64 watch = m_watch;
-    m_health(m_stored + QStringLiteral("/health")).then(this, [this, watch](const ServerHealthReport &report) {
+    whenDone(m_health(m_stored + QStringLiteral("/health")), this, [this, watch](QFuture<ServerHealthReport> checked) {
+        if (checked.resultCount() == 0) // given up with the check's owner
+            return;
+        const ServerHealthReport report = checked.result();
         if (watch != m_watch)
             return;
         m_storedProbing = false;
@@ -170,7 +174,10 @@ void ServerRelocation::check(const DiscoveredServer &candidate)
     m_checking = true;
     const quint64 watch = m_watch;
     const QString url = candidate.baseUrl + QStringLiteral("/health");
-    m_health(url).then(this, [this, watch, candidate](const ServerHealthReport &report) {
+    whenDone(m_health(url), this, [this, watch, candidate](QFuture<ServerHealthReport> checked) {
+        if (checked.resultCount() == 0) // given up with the check's owner
+            return;
+        const ServerHealthReport report = checked.result();
         if (watch != m_watch)
             return;
         m_checking = false;

@@ -1,6 +1,7 @@
 #include "SetupScreenController.h"
 
-#include "ServerHealthCheck.h"
+#include "core/async/Futures.h"
+#include "features/setup/data/ServerHealthCheck.h"
 
 #include "core/async/Scheduler.h"
 #include "core/providers/AppContainer.h"
@@ -83,7 +84,7 @@ void SetupScreenController::scan(bool autoConnect)
     } catch (...) {
         search = readyFuture(std::optional<DiscoveredServer>());
     }
-    search.then(this, [this, autoConnect](QFuture<std::optional<DiscoveredServer>> finished) {
+    whenDone(search, this, [this, autoConnect](QFuture<std::optional<DiscoveredServer>> finished) {
         std::optional<DiscoveredServer> server;
         try {
             server = finished.result();
@@ -159,7 +160,10 @@ void SetupScreenController::checkAndSave(const QString &address, const QString &
     const QString healthUrl = ServerAddress::healthUrl(address);
     if (!m_health)
         m_health = new ServerHealthCheck(*container()->read(schedulerProvider), this);
-    m_health->check(healthUrl).then(this, [this, address, branch, healthUrl](ServerHealth health) {
+    whenDone(m_health->check(healthUrl), this, [this, address, branch, healthUrl](QFuture<ServerHealth> checked) {
+        if (checked.resultCount() == 0) // given up with the check's owner
+            return;
+        const ServerHealth health = checked.result();
         if (health == ServerHealth::UntrustedCertificate) {
             setError(EntryMessage::text(QStringLiteral("entry_err_untrusted"), {{QStringLiteral("url"), address}}));
             finishConnecting();
@@ -180,7 +184,7 @@ void SetupScreenController::checkAndSave(const QString &address, const QString &
             finishConnecting();
             return;
         }
-        saved.then(this, [this](QFuture<void> finished) {
+        whenDone(saved, this, [this](QFuture<void> finished) {
             try {
                 finished.waitForFinished();
             } catch (...) {

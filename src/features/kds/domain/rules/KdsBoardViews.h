@@ -1,7 +1,7 @@
 #pragma once
 
 #include "features/kds/domain/entities/OrderEntity.h"
-#include "features/settings/KdsBoardSettings.h"
+#include "features/preferences/KdsBoardSettings.h"
 
 #include <QList>
 

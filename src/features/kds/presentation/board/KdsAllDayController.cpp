@@ -4,7 +4,10 @@
 #include "features/kds/presentation/store/KdsDerivedViews.h"
 
 KdsAllDayController::KdsAllDayController(QObject *parent)
-    : KdsBoardViewController(parent), m_model(std::make_unique<KdsAllDayModel>())
+    : KdsBoardViewController(parent), m_model(std::make_unique<KdsAllDayModel>()),
+      m_filtered(this, filteredOrdersProvider, [this](KdsDerivedBase &filtered) {
+          connect(&filtered, &KdsDerivedBase::changed, this, &KdsAllDayController::recount);
+      })
 {
 }
 
@@ -41,29 +44,9 @@ void KdsAllDayController::toggleHighlight(const QString &key)
     Q_EMIT highlightChanged();
 }
 
-void KdsAllDayController::onBoardChanged()
+void KdsAllDayController::onStoreChanged()
 {
-    // The filtered list follows the store; a new store (new server) means a
-    // new list to follow.
-    if (notifier() != m_boundNotifier)
-        bindFiltered();
-}
-
-void KdsAllDayController::bindFiltered()
-{
-    m_boundNotifier = notifier();
-    if (m_filtered)
-        disconnect(m_filtered.get(), nullptr, this, nullptr);
-    m_filtered.reset();
-    if (container() && m_boundNotifier) {
-        try {
-            m_filtered = container()->read(filteredOrdersProvider);
-        } catch (const KdsException &) {
-            m_filtered.reset();
-        }
-    }
-    if (m_filtered)
-        connect(m_filtered.get(), &KdsDerivedBase::changed, this, &KdsAllDayController::recount);
+    m_filtered.follow(notifier() ? container() : nullptr);
     recount();
 }
 

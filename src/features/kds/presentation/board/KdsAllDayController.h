@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/kds/presentation/card/KdsBoardViewController.h"
+#include "features/kds/presentation/board/KdsBoardViewController.h"
 
 #include <QAbstractItemModel>
 #include <QStringList>
@@ -48,16 +48,14 @@ Q_SIGNALS:
     void highlightChanged();
 
 protected:
-    void onBoardChanged() override;
+    void onStoreChanged() override;
 
 private:
-    void bindFiltered();
     void recount();
 
     bool m_open = false;
     std::unique_ptr<KdsAllDayModel> m_model;
-    std::shared_ptr<KdsDerived<QList<OrderEntity>>> m_filtered;
-    KdsNotifier *m_boundNotifier = nullptr;
+    HolderLink<KdsDerived<QList<OrderEntity>>> m_filtered;
     QString m_highlightKey;
     QStringList m_highlightedIds;
 };

@@ -32,10 +32,8 @@ void KdsBoardKeys::setViewTop(double top)
         return;
     m_viewTop = top;
     Q_EMIT viewChanged();
-    if (m_visible) {
-        ++m_numbersRevision;
-        Q_EMIT numbersChanged();
-    }
+    if (m_visible)
+        renumber();
 }
 
 void KdsBoardKeys::setViewHeight(double height)
@@ -44,6 +42,8 @@ void KdsBoardKeys::setViewHeight(double height)
         return;
     m_viewHeight = height;
     Q_EMIT viewChanged();
+    if (m_visible)
+        renumber();
 }
 
 QStringList KdsBoardKeys::readingOrder() const
@@ -79,6 +79,21 @@ int KdsBoardKeys::numberOf(const QString &orderId) const
 {
     const int index = int(ticketsInView().indexOf(orderId));
     return index >= 0 && index < 9 ? index + 1 : 0;
+}
+
+void KdsBoardKeys::renumber()
+{
+    QHash<QString, int> numbers;
+    if (m_visible) {
+        const QStringList inView = ticketsInView();
+        for (int i = 0; i < inView.size() && i < 9; ++i)
+            numbers.insert(inView[i], i + 1);
+    }
+    if (numbers == m_numbers)
+        return;
+    m_numbers = numbers;
+    if (m_board)
+        m_board->setKeyNumbers(m_numbers);
 }
 
 bool KdsBoardKeys::handle(const QString &action)
@@ -246,9 +261,8 @@ bool KdsBoardKeys::wake()
     if (!inView.contains(m_cursorId))
         m_cursorId = inView.value(0, readingOrder().value(0));
     rememberPlace();
-    ++m_numbersRevision;
     Q_EMIT cursorChanged();
-    Q_EMIT numbersChanged();
+    renumber();
     reveal();
     return true;
 }
@@ -260,7 +274,7 @@ void KdsBoardKeys::hide()
         return;
     m_visible = false;
     Q_EMIT cursorChanged();
-    Q_EMIT numbersChanged();
+    renumber();
 }
 
 std::shared_ptr<Scheduler> KdsBoardKeys::scheduler() const
@@ -309,10 +323,8 @@ void KdsBoardKeys::followBoard()
             reveal();
     }
     rememberPlace();
-    if (m_visible) {
-        ++m_numbersRevision;
-        Q_EMIT numbersChanged();
-    }
+    if (m_visible)
+        renumber();
 }
 
 QString KdsBoardKeys::nearestTo(int column, double top) const

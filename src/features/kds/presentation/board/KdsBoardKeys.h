@@ -1,8 +1,9 @@
 #pragma once
 
 #include "KdsBoardScreenController.h"
-#include "features/kds/presentation/card/KdsBoardViewController.h"
+#include "features/kds/presentation/board/KdsBoardViewController.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -27,8 +28,6 @@ class KdsBoardKeys : public KdsBoardViewController {
     Q_PROPERTY(double viewHeight READ viewHeight WRITE setViewHeight NOTIFY viewChanged)
     Q_PROPERTY(QString cursorId READ cursorId NOTIFY cursorChanged)
     Q_PROPERTY(bool cursorVisible READ cursorVisible NOTIFY cursorChanged)
-    // Bumped whenever the numbers of the tickets in view may have changed.
-    Q_PROPERTY(int numbersRevision READ numbersRevision NOTIFY numbersChanged)
 public:
     static constexpr std::chrono::milliseconds kHideAfter{30'000};
     // A bump bar's contact can bounce into a second press tens of
@@ -47,7 +46,6 @@ public:
     void setViewHeight(double height);
     QString cursorId() const { return m_cursorId; }
     bool cursorVisible() const { return m_visible; }
-    int numbersRevision() const { return m_numbersRevision; }
 
     // Runs an action of the key map; false when it means nothing here (the
     // key then goes on to others).
@@ -63,7 +61,6 @@ Q_SIGNALS:
     void boardChanged();
     void viewChanged();
     void cursorChanged();
-    void numbersChanged();
     // Scroll so that this content position is at the top of the view.
     void scrollRequested(double contentY);
     void menuRequested(const QString &orderId);
@@ -88,6 +85,9 @@ private:
     std::shared_ptr<Scheduler> scheduler() const;
     void followBoard();
     void rememberPlace();
+    // Works out the numbers of the tickets in view and hands them to the
+    // board's cards; none while the cursor is hidden.
+    void renumber();
     QString nearestTo(int column, double top) const;
     void reveal();
     double heightOf(const QString &orderId) const;
@@ -97,7 +97,8 @@ private:
     double m_viewHeight = 0;
     QString m_cursorId;
     bool m_visible = false;
-    int m_numbersRevision = 0;
+    // The key numbers shown, worked out once per change of the view.
+    QHash<QString, int> m_numbers;
     // Where the cursor's ticket stood, to stay there when it leaves.
     int m_cursorColumn = 0;
     double m_cursorTop = 0;

@@ -237,12 +237,11 @@ Rectangle {
                         id: ticketCard
                         required property var model
                         readonly property string ticketId: model.orderId
-                        readonly property int revision: boardCtl.placementRevision
 
                         orderId: ticketId
                         now: boardCtl.now
-                        x: revision, boardCtl.xOf(ticketId)
-                        y: revision, boardCtl.yOf(ticketId)
+                        x: model.cardX
+                        y: model.cardY
                         width: boardCtl.columnWidth
                         // Only the cards in view are drawn: a scrolled frame
                         // then paints a third of a 60-ticket board, not all of
@@ -253,11 +252,10 @@ Rectangle {
                                                         || y > columns.contentY + columns.height
                         opacity: offView ? 0 : 1
                         selectionActive: boardCtl.selectionActive
-                        // The counts notify with the sets, so these follow them.
-                        selected: boardCtl.selectedCount >= 0 && boardCtl.isSelected(ticketId)
+                        selected: model.selected
                         cursor: keys.cursorVisible && keys.cursorId === ticketId
                         highlighted: allDay.highlightKey !== "" && allDay.isHighlighted(ticketId)
-                        keyNumber: keys.cursorVisible ? (keys.numbersRevision, keys.numberOf(ticketId)) : 0
+                        keyNumber: model.keyNumber
                         z: cursor ? 1 : 0
                         onHeightChanged: boardCtl.setCardHeight(ticketId, height)
                         Component.onCompleted: boardCtl.setCardHeight(ticketId, height)

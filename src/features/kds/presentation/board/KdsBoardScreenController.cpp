@@ -1,5 +1,8 @@
 #include "KdsBoardScreenController.h"
 
+#include "KdsBoardCardModel.h"
+
+#include "core/async/Futures.h"
 #include "core/l10n/AppLocalizations.h"
 #include "features/kds/domain/rules/KdsBoardMetrics.h"
 #include "features/kds/presentation/store/KdsBoardModels.h"
@@ -16,8 +19,30 @@
 // The view probe's category: end-to-end runs count the messages shown.
 Q_LOGGING_CATEGORY(lcBoardProbe, "kds.e2e.probe", QtWarningMsg)
 
-KdsBoardScreenController::KdsBoardScreenController(QObject *parent) : KdsBoardViewController(parent)
+KdsBoardScreenController::KdsBoardScreenController(QObject *parent)
+    : KdsBoardViewController(parent),
+      m_filtered(this, filteredOrdersProvider,
+                 [this](KdsDerivedBase &filtered) {
+                     connect(&filtered, &KdsDerivedBase::changed, this, [this] {
+                         updatePlacement();
+                         Q_EMIT bodyChanged();
+                     });
+                 }),
+      m_clock(this, kdsClockProvider,
+              [this](KdsClock &clock) {
+                  connect(&clock, &KdsClock::nowChanged, this, [this](const QDateTime &now) { tick(now); });
+              }),
+      m_selection(this, kdsSelectionProvider,
+                  [this](KdsSelectionNotifier &selection) {
+                      connect(&selection, &KdsSelectionNotifier::stateChanged, this,
+                              &KdsBoardScreenController::selectionChanged);
+                  }),
+      m_cards(std::make_unique<KdsBoardCardModel>())
 {
+    connect(this, &KdsBoardScreenController::selectionChanged, this, [this] {
+        const QStringList ids = selectedIds();
+        m_cards->setSelected(QSet<QString>(ids.cbegin(), ids.cend()));
+    });
     m_now = QDateTime::currentDateTime();
     updateLayout();
 }
@@ -26,13 +51,16 @@ KdsBoardScreenController::~KdsBoardScreenController() = default;
 
 QAbstractItemModel *KdsBoardScreenController::tickets() const
 {
-    return m_model.get();
+    return m_cards.get();
+}
+
+void KdsBoardScreenController::setKeyNumbers(const QHash<QString, int> &numbers)
+{
+    m_cards->setKeyNumbers(numbers);
 }
 
 void KdsBoardScreenController::onBoardChanged()
 {
-    if (notifier() != m_boundNotifier)
-        bindViews();
     const KdsState *board = state();
 
     // A board error is shown once; clearing it lets the same failure show
@@ -59,41 +87,20 @@ void KdsBoardScreenController::onBoardChanged()
     Q_EMIT healthChanged();
 }
 
-void KdsBoardScreenController::bindViews()
+void KdsBoardScreenController::onStoreChanged()
 {
-    m_boundNotifier = notifier();
-    if (m_filtered)
-        disconnect(m_filtered.get(), nullptr, this, nullptr);
-    if (m_clock)
-        disconnect(m_clock.get(), nullptr, this, nullptr);
-    if (m_selection)
-        disconnect(m_selection.get(), nullptr, this, nullptr);
+    // The views exist only beside a board store.
+    AppContainer *from = notifier() ? container() : nullptr;
+    m_cards->setSourceModel(nullptr);
     m_model.reset();
-    m_filtered.reset();
-    m_clock.reset();
-    m_selection.reset();
-    if (container() && m_boundNotifier) {
-        try {
-            m_filtered = container()->read(filteredOrdersProvider);
-            m_clock = container()->read(kdsClockProvider);
-            m_selection = container()->read(kdsSelectionProvider);
-        } catch (...) {
-            m_filtered.reset();
-        }
-    }
-    if (m_filtered) {
-        m_model = std::make_unique<KdsTicketListModel>(*m_filtered);
-        connect(m_filtered.get(), &KdsDerivedBase::changed, this, [this] {
-            updatePlacement();
-            Q_EMIT bodyChanged();
-        });
-    }
-    if (m_clock) {
-        connect(m_clock.get(), &KdsClock::nowChanged, this, [this](const QDateTime &now) { tick(now); });
+    m_filtered.follow(from);
+    m_clock.follow(from);
+    m_selection.follow(from);
+    if (m_filtered)
+        m_model = std::make_unique<KdsTicketListModel>(*m_filtered.get());
+    m_cards->setSourceModel(m_model.get());
+    if (m_clock)
         tick(m_clock->now());
-    }
-    if (m_selection)
-        connect(m_selection.get(), &KdsSelectionNotifier::stateChanged, this, &KdsBoardScreenController::selectionChanged);
     Q_EMIT ticketsChanged();
     Q_EMIT selectionChanged();
     updatePlacement();
@@ -240,7 +247,10 @@ void KdsBoardScreenController::updatePlacement()
         bottom = std::max(bottom, y);
     }
     m_contentHeight = std::max(bottom, m_inset) + m_inset;
-    ++m_revision;
+    QHash<QString, QPointF> places;
+    for (auto it = m_tops.cbegin(); it != m_tops.cend(); ++it)
+        places.insert(it.key(), QPointF(columnX(m_column.value(it.key())), it.value()));
+    m_cards->setPlaces(places);
     Q_EMIT placementChanged();
 }
 
@@ -338,17 +348,17 @@ void KdsBoardScreenController::applyBulk(const QString &statusName)
     if (!status || ids.isEmpty())
         return;
     m_selection->exit();
-    board->bulkChangeStatus(ids, *status)
-        .then(this, [this](const BulkStatusResultDto &answer) {
-            const int total = int(answer.results.size());
-            const int ok = int(std::count_if(answer.results.cbegin(), answer.results.cend(),
-                                             [](const BulkStatusItemResultDto &r) { return r.ok; }));
-            if (ok < total)
-                Q_EMIT bulkPartial(ok, total);
-        })
-        .onFailed(this, [] {
-            // The following refreshes show the server's view; no message.
-        });
+    whenDone(board->bulkChangeStatus(ids, *status), this, [this](QFuture<BulkStatusResultDto> finished) {
+        // A failure needs no message: the following refreshes show the server's view.
+        if (failureOf(finished))
+            return;
+        const BulkStatusResultDto answer = finished.result();
+        const int total = int(answer.results.size());
+        const int ok = int(std::count_if(answer.results.cbegin(), answer.results.cend(),
+                                         [](const BulkStatusItemResultDto &r) { return r.ok; }));
+        if (ok < total)
+            Q_EMIT bulkPartial(ok, total);
+    });
 }
 
 void KdsBoardScreenController::retry()

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "features/kds/presentation/card/KdsBoardViewController.h"
+#include "core/providers/HolderLink.h"
+
+#include "features/kds/presentation/board/KdsBoardViewController.h"
 
 #include "features/kds/domain/entities/OrderEntity.h"
 
@@ -13,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class KdsBoardCardModel;
 class KdsClock;
 class KdsSelectionNotifier;
 class KdsTicketListModel;
@@ -46,7 +49,6 @@ class KdsBoardScreenController : public KdsBoardViewController {
     Q_PROPERTY(double gap READ gap NOTIFY layoutChanged)
     Q_PROPERTY(double columnWidth READ columnWidth NOTIFY layoutChanged)
     Q_PROPERTY(double contentHeight READ contentHeight NOTIFY placementChanged)
-    Q_PROPERTY(int placementRevision READ placementRevision NOTIFY placementChanged)
 
     Q_PROPERTY(bool selectionActive READ selectionActive NOTIFY selectionChanged)
     Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY selectionChanged)
@@ -75,7 +77,6 @@ public:
     double gap() const { return m_gap; }
     double columnWidth() const;
     double contentHeight() const { return m_contentHeight; }
-    int placementRevision() const { return m_revision; }
 
     // Where a card goes: its column and its top, from the heights of the cards
     // above it in that column.
@@ -89,6 +90,9 @@ public:
     const QList<QStringList> &columnLists() const { return m_columnIds; }
     // A card's drawn height, or its estimate until it has been drawn.
     Q_INVOKABLE double heightOf(const QString &orderId) const;
+
+    // The bump-bar numbers of the tickets in view, shown on their cards.
+    void setKeyNumbers(const QHash<QString, int> &numbers);
 
     bool selectionActive() const;
     QStringList selectedIds() const;
@@ -129,19 +133,19 @@ Q_SIGNALS:
     void bulkPartial(int ok, int total);
 
 protected:
+    void onStoreChanged() override;
     void onBoardChanged() override;
 
 private:
-    void bindViews();
     void updateLayout();
     void updatePlacement();
     void tick(const QDateTime &now);
 
-    std::shared_ptr<KdsDerived<QList<OrderEntity>>> m_filtered;
-    std::shared_ptr<KdsClock> m_clock;
-    std::shared_ptr<KdsSelectionNotifier> m_selection;
+    HolderLink<KdsDerived<QList<OrderEntity>>> m_filtered;
+    HolderLink<KdsClock> m_clock;
+    HolderLink<KdsSelectionNotifier> m_selection;
     std::unique_ptr<KdsTicketListModel> m_model;
-    KdsNotifier *m_boundNotifier = nullptr;
+    std::unique_ptr<KdsBoardCardModel> m_cards;
 
     QDateTime m_now;
     bool m_stale = false;
@@ -160,5 +164,4 @@ private:
     QHash<QString, double> m_estimates;
     QHash<QString, double> m_tops;
     double m_contentHeight = 0;
-    int m_revision = 0;
 };

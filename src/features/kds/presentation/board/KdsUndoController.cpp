@@ -30,7 +30,16 @@ QHash<int, QByteArray> KdsRecentModel::roleNames() const
 }
 
 KdsUndoController::KdsUndoController(QObject *parent)
-    : KdsBoardViewController(parent), m_model(std::make_unique<KdsRecentModel>())
+    : KdsBoardViewController(parent),
+      m_history(this, kdsBumpHistoryProvider,
+                [this](KdsBumpHistory &history) {
+                    connect(&history, &KdsBumpHistory::recorded, this, &KdsUndoController::showBar);
+                    connect(&history, &KdsBumpHistory::changed, this, [this] {
+                        refreshRows();
+                        Q_EMIT barChanged();
+                    });
+                }),
+      m_model(std::make_unique<KdsRecentModel>())
 {
 }
 
@@ -71,39 +80,17 @@ bool KdsUndoController::barCanUndo() const
 
 void KdsUndoController::onBoardChanged()
 {
-    bindHistory();
+    if (!m_history.follow(notifier() ? container() : nullptr))
+        return;
+    // A new server: the old list and bar mean nothing there.
+    dismissBar();
+    refreshRows();
 }
 
 void KdsUndoController::onTextsChanged()
 {
     refreshRows();
     Q_EMIT barChanged();
-}
-
-void KdsUndoController::bindHistory()
-{
-    std::shared_ptr<KdsBumpHistory> next;
-    if (AppContainer *c = container(); c && notifier()) {
-        try {
-            next = c->read(kdsBumpHistoryProvider);
-        } catch (...) {
-        }
-    }
-    if (next == m_history)
-        return;
-    if (m_history)
-        disconnect(m_history.get(), nullptr, this, nullptr);
-    m_history = std::move(next);
-    if (m_history) {
-        connect(m_history.get(), &KdsBumpHistory::recorded, this, &KdsUndoController::showBar);
-        connect(m_history.get(), &KdsBumpHistory::changed, this, [this] {
-            refreshRows();
-            Q_EMIT barChanged();
-        });
-    }
-    // A new server: the old list and bar mean nothing there.
-    dismissBar();
-    refreshRows();
 }
 
 void KdsUndoController::refreshRows()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/kds/presentation/card/KdsBoardViewController.h"
+#include "features/kds/presentation/board/KdsBoardViewController.h"
 
 #include "features/kds/presentation/store/KdsBumpRecord.h"
 #include "features/kds/presentation/store/KdsIdListModel.h"
@@ -85,11 +85,10 @@ protected:
     void onTextsChanged() override;
 
 private:
-    void bindHistory();
     void showBar(const KdsBumpRecord &record);
     void refreshRows();
 
-    std::shared_ptr<KdsBumpHistory> m_history;
+    HolderLink<KdsBumpHistory> m_history;
     std::unique_ptr<KdsRecentModel> m_model;
     std::optional<KdsBumpRecord> m_bar;
     std::unique_ptr<TimerHandle> m_barTimer;

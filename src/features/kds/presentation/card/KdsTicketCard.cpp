@@ -10,7 +10,7 @@
 #include "features/kds/domain/rules/KdsTicketTiming.h"
 #include "features/kds/presentation/store/KdsNotifier.h"
 #include "features/kds/presentation/store/KdsState.h"
-#include "features/settings/KdsBoardSettings.h"
+#include "features/preferences/KdsBoardSettings.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -1,5 +1,6 @@
 #include "GroupPickerScreenController.h"
 
+#include "core/async/Futures.h"
 #include "core/providers/AppContainer.h"
 #include "core/providers/CoreProviders.h"
 #include "core/storage/ConnectionConfig.h"
@@ -66,7 +67,7 @@ void GroupPickerScreenController::load()
         failed.fail(std::current_exception());
         list = failed.future();
     }
-    list.then(this, [this](QFuture<QList<QJsonObject>> finished) {
+    whenDone(list, this, [this](QFuture<QList<QJsonObject>> finished) {
         m_loading = false;
         try {
             m_groups = finished.result();
@@ -108,7 +109,7 @@ void GroupPickerScreenController::confirm()
         failed.fail(std::current_exception());
         saved = failed.future();
     }
-    saved.then(this, [this](QFuture<void> finished) {
+    whenDone(saved, this, [this](QFuture<void> finished) {
         try {
             finished.waitForFinished();
         } catch (...) {
@@ -140,7 +141,7 @@ void GroupPickerScreenController::signOut()
         failed.fail(std::current_exception());
         cleared = failed.future();
     }
-    cleared.then(this, [this](QFuture<void> finished) {
+    whenDone(cleared, this, [this](QFuture<void> finished) {
         try {
             finished.waitForFinished();
         } catch (...) {

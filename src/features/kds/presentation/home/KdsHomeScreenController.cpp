@@ -1,40 +1,34 @@
 #include "KdsHomeScreenController.h"
 
+#include "core/async/Futures.h"
 #include "core/l10n/AppLocalizations.h"
 #include "core/providers/CoreProviders.h"
 #include "core/storage/SessionStorage.h"
 #include "features/kds/presentation/store/KdsDerivedViews.h"
 
-KdsHomeScreenController::KdsHomeScreenController(QObject *parent) : KdsBoardViewController(parent) {}
+KdsHomeScreenController::KdsHomeScreenController(QObject *parent)
+    : KdsBoardViewController(parent), m_counts(this, kdsHomeCountsProvider, [this](KdsDerivedBase &counts) {
+          connect(&counts, &KdsDerivedBase::changed, this, &KdsHomeScreenController::countsChanged);
+      })
+{
+}
 
 KdsHomeScreenController::~KdsHomeScreenController() = default;
 
 void KdsHomeScreenController::onBoardChanged()
 {
     // Called on binding and whenever the store was rebuilt: the counters
-    // follow the store of the moment.
-    bindCounts();
-}
-
-void KdsHomeScreenController::bindCounts()
-{
+    // follow the store of the moment; with no server stored they read zero.
     if (!container())
         return;
-    std::shared_ptr<KdsHomeCountsValue> next;
-    try {
-        next = container()->read(kdsHomeCountsProvider);
-        if (!m_startedAt)
+    if (!m_startedAt) {
+        try {
             m_startedAt = *container()->read(kdsSessionStartedAtProvider);
-    } catch (...) {
-        // No server stored: the counters read zero.
+        } catch (const KdsException &) {
+        }
     }
-    if (next == m_counts)
+    if (!m_counts.follow(container()))
         return;
-    if (m_counts)
-        disconnect(m_counts.get(), nullptr, this, nullptr);
-    m_counts = std::move(next);
-    if (m_counts)
-        connect(m_counts.get(), &KdsDerivedBase::changed, this, &KdsHomeScreenController::countsChanged);
     Q_EMIT countsChanged();
     Q_EMIT textsChanged();
 }
@@ -110,5 +104,5 @@ void KdsHomeScreenController::signOut()
         finish();
         return;
     }
-    cleared.then(this, finish).onFailed(this, finish);
+    whenDone(cleared, this, [finish](QFuture<void>) { finish(); });
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/kds/presentation/card/KdsBoardViewController.h"
+#include "features/kds/presentation/board/KdsBoardViewController.h"
 
 #include <QDateTime>
 #include <QtQml/qqmlregistration.h>
@@ -54,9 +54,7 @@ protected:
     void onTextsChanged() override { Q_EMIT textsChanged(); }
 
 private:
-    void bindCounts();
-
-    std::shared_ptr<KdsDerived<KdsHomeCounts>> m_counts;
+    HolderLink<KdsDerived<KdsHomeCounts>> m_counts;
     std::optional<QDateTime> m_startedAt;
     bool m_signingOut = false;
 };

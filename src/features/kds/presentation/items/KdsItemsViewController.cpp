@@ -4,7 +4,7 @@
 #include "features/kds/presentation/store/KdsDerivedViews.h"
 #include "features/kds/presentation/store/KdsNotifier.h"
 #include "features/kds/presentation/store/KdsState.h"
-#include "features/settings/KdsBoardSettings.h"
+#include "features/preferences/KdsBoardSettings.h"
 
 #include <QSet>
 
@@ -23,7 +23,14 @@ QString shownSettingsKey(const KdsBoardSettings &settings)
 } // namespace
 
 KdsItemsViewController::KdsItemsViewController(QObject *parent)
-    : KdsBoardViewController(parent), m_model(std::make_unique<KdsLineFeedModel>())
+    : KdsBoardViewController(parent), m_model(std::make_unique<KdsLineFeedModel>()),
+      m_filtered(this, filteredOrdersProvider,
+                 [this](KdsDerivedBase &filtered) {
+                     connect(&filtered, &KdsDerivedBase::changed, this, [this] { rebuild(false); });
+                 }),
+      m_clock(this, kdsClockProvider, [this](KdsClock &clock) {
+          connect(&clock, &KdsClock::nowChanged, this, [this](const QDateTime &now) { tick(now); });
+      })
 {
     m_now = QDateTime::currentDateTime();
     m_body = body();
@@ -57,8 +64,6 @@ void KdsItemsViewController::updateBody()
 
 void KdsItemsViewController::onBoardChanged()
 {
-    if (notifier() != m_boundNotifier)
-        bindViews();
     // The filtered list recomputes on this same publish, perhaps after us:
     // bring it up to date first, so the rows are built once, from one state.
     if (m_filtered)
@@ -78,31 +83,13 @@ void KdsItemsViewController::onTextsChanged()
     rebuild(true);
 }
 
-void KdsItemsViewController::bindViews()
+void KdsItemsViewController::onStoreChanged()
 {
-    m_boundNotifier = notifier();
-    if (m_filtered)
-        disconnect(m_filtered.get(), nullptr, this, nullptr);
-    if (m_clock)
-        disconnect(m_clock.get(), nullptr, this, nullptr);
-    m_filtered.reset();
-    m_clock.reset();
-    if (container() && m_boundNotifier) {
-        try {
-            m_filtered = container()->read(filteredOrdersProvider);
-            m_clock = container()->read(kdsClockProvider);
-        } catch (...) {
-            m_filtered.reset();
-            m_clock.reset();
-        }
-    }
-    if (m_filtered)
-        connect(m_filtered.get(), &KdsDerivedBase::changed, this, [this] { rebuild(false); });
-    if (m_clock) {
-        connect(m_clock.get(), &KdsClock::nowChanged, this, [this](const QDateTime &now) { tick(now); });
-        if (m_clock->now().isValid())
-            m_now = m_clock->now();
-    }
+    AppContainer *from = notifier() ? container() : nullptr;
+    m_filtered.follow(from);
+    m_clock.follow(from);
+    if (m_clock && m_clock->now().isValid())
+        m_now = m_clock->now();
     rebuild(true);
 }
 

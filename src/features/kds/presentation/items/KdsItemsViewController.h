@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/kds/presentation/card/KdsBoardViewController.h"
+#include "features/kds/presentation/board/KdsBoardViewController.h"
 
 #include "KdsLineFeedModel.h"
 
@@ -65,21 +65,20 @@ Q_SIGNALS:
     void openRequested(const QString &orderId, const QString &lineId);
 
 protected:
+    void onStoreChanged() override;
     void onBoardChanged() override;
     void onSettingsChanged() override;
     void onTextsChanged() override;
 
 private:
-    void bindViews();
     void rebuild(bool force);
     void tick(const QDateTime &now);
     void updateBody();
     const KdsLineFeedEntry *actionable(const QString &key) const;
 
     std::unique_ptr<KdsLineFeedModel> m_model;
-    std::shared_ptr<KdsDerived<QList<OrderEntity>>> m_filtered;
-    std::shared_ptr<KdsClock> m_clock;
-    KdsNotifier *m_boundNotifier = nullptr;
+    HolderLink<KdsDerived<QList<OrderEntity>>> m_filtered;
+    HolderLink<KdsClock> m_clock;
     QDateTime m_now;
     QString m_body;
     double m_listWidth = 0;

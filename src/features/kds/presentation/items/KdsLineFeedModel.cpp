@@ -4,7 +4,7 @@
 #include "features/kds/domain/rules/KdsAmountLabels.h"
 #include "features/kds/domain/rules/KdsStatusPalette.h"
 #include "features/kds/domain/rules/KdsTicketTiming.h"
-#include "features/settings/KdsBoardSettings.h"
+#include "features/preferences/KdsBoardSettings.h"
 
 #include <QColor>
 #include <QVariantMap>

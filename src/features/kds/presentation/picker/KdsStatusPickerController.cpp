@@ -215,6 +215,41 @@ void KdsStatusPickerController::dismiss()
     Q_EMIT dismissed();
 }
 
+bool KdsStatusPickerController::handle(const QString &action)
+{
+    if (action == QLatin1String("up") || action == QLatin1String("down")) {
+        moveKeyRung(action == QLatin1String("up") ? -1 : 1);
+        return true;
+    }
+    if (action == QLatin1String("bump")) {
+        (void)chooseKeyRung();
+        return true;
+    }
+    if (action == QLatin1String("close")) {
+        dismiss();
+        return true;
+    }
+    if (!padVisible())
+        return false;
+    if (action == QLatin1String("left")) {
+        stepDown();
+        return true;
+    }
+    if (action == QLatin1String("right")) {
+        stepUp();
+        return true;
+    }
+    if (action.startsWith(QLatin1String("ticket"))) {
+        bool ok = false;
+        const int count = action.mid(6).toInt(&ok);
+        if (!ok)
+            return false;
+        pickCell(count);
+        return true;
+    }
+    return false;
+}
+
 void KdsStatusPickerController::moveKeyRung(int step)
 {
     if (!m_open || step == 0)

@@ -3,7 +3,7 @@
 #include "KdsStatusPicker.h"
 
 #include "features/kds/domain/entities/KdsTargets.h"
-#include "features/settings/KdsBoardSettings.h"
+#include "features/preferences/KdsBoardSettings.h"
 
 #include <QColor>
 #include <QObject>
@@ -98,6 +98,10 @@ public:
     Q_INVOKABLE void moveKeyRung(int step);
     // Enter: the marked rung, as a tap on it.
     Q_INVOKABLE bool chooseKeyRung() { return choose(m_keyRung); }
+    // Runs an action of the key map: arrows mark a rung, Enter chooses it,
+    // Esc closes; on the quantity pad, left and right step and 1 to 9 pick
+    // a count. False when it means nothing here.
+    Q_INVOKABLE bool handle(const QString &action);
     int keyRung() const { return m_keyRung; }
 
     bool isOpen() const { return m_open; }

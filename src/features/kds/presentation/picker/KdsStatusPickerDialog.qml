@@ -108,26 +108,11 @@ Popup {
         spacing: 0
         focus: true
 
-        // A keyboard or bump bar: arrows mark a rung, Enter chooses it; on
-        // the quantity pad, left and right step and 1 to 9 pick a count. A
-        // held key repeats only the arrows: one press chooses once.
+        // A held key repeats only the arrows: one press chooses once.
         Keys.onPressed: (event) => {
             const action = KdsKeys.action(event.key, event.modifiers, event.isAutoRepeat)
-            if (action === "up" || action === "down")
-                ctl.moveKeyRung(action === "up" ? -1 : 1)
-            else if (action === "bump")
-                ctl.chooseKeyRung()
-            else if (action === "close")
-                ctl.dismiss()
-            else if (action === "left" && ctl.padVisible)
-                ctl.stepDown()
-            else if (action === "right" && ctl.padVisible)
-                ctl.stepUp()
-            else if (action.startsWith("ticket") && ctl.padVisible)
-                ctl.pickCell(Number(action.slice(6)))
-            else
-                return
-            event.accepted = true
+            if (action !== "" && ctl.handle(action))
+                event.accepted = true
         }
 
         RowLayout {

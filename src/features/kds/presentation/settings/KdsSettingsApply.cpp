@@ -1,12 +1,13 @@
 #include "KdsSettingsApply.h"
 
+#include "core/async/RunInOrder.h"
 #include "core/logging/Log.h"
 #include "core/providers/AppContainer.h"
 #include "core/providers/CoreProviders.h"
 #include "core/storage/ConnectionConfig.h"
-#include "features/kds/presentation/card/KdsBoardViewController.h"
+#include "features/kds/presentation/board/KdsBoardViewController.h"
 #include "features/kds/presentation/store/KdsNotifier.h"
-#include "features/settings/window/KdsWindowMode.h"
+#include "features/preferences/window/KdsWindowMode.h"
 
 #include <functional>
 
@@ -96,7 +97,7 @@ QFuture<void> KdsSettingsApply::store()
             KdsNotifier *store = self->m_view ? self->m_view->notifier() : nullptr;
             return store ? store->refresh(false) : readyFuture();
         });
-    return kdsRunInOrder(m_view, steps);
+    return runInOrder(m_view, steps);
 }
 
 QFuture<void> KdsSettingsApply::putBack()
@@ -112,5 +113,5 @@ QFuture<void> KdsSettingsApply::putBack()
     QList<std::function<QFuture<void>()>> waits;
     for (const QFuture<void> &write : writes)
         waits.append([write] { return write; });
-    return kdsRunInOrder(m_view, waits);
+    return runInOrder(m_view, waits);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/settings/KdsBoardSettings.h"
-#include "features/settings/KdsSoundSettings.h"
-#include "features/settings/MenuSettings.h"
+#include "features/preferences/KdsBoardSettings.h"
+#include "features/preferences/KdsSoundSettings.h"
+#include "features/preferences/MenuSettings.h"
 
 #include <QFuture>
 #include <QPointer>

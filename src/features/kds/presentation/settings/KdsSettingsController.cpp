@@ -1,5 +1,6 @@
 #include "KdsSettingsController.h"
 
+#include "core/async/Futures.h"
 #include "KdsSettingsApply.h"
 #include "KdsSettingsLivePreview.h"
 #include "KdsSettingsTiles.h"
@@ -13,7 +14,7 @@
 #include "features/kds/domain/rules/KdsSliderLabels.h"
 #include "features/kds/presentation/store/KdsDerivedViews.h"
 #include "features/kds/presentation/store/KdsSoundAlerts.h"
-#include "features/settings/window/KdsWindowMode.h"
+#include "features/preferences/window/KdsWindowMode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +39,20 @@ double toHundredths(double value)
 } // namespace
 
 KdsSettingsController::KdsSettingsController(QObject *parent)
-    : KdsBoardViewController(parent), m_live(std::make_unique<KdsSettingsLivePreview>())
+    : KdsBoardViewController(parent),
+      m_stations(this, kdsGroupsProvider,
+                 [this](KdsGroupsHolder &stations) {
+                     connect(&stations, &KdsGroupsHolder::changed, this, &KdsSettingsController::stationsChanged);
+                 }),
+      m_byGroup(this, lineCountByGroupProvider,
+                [this](KdsDerivedBase &counts) {
+                    connect(&counts, &KdsDerivedBase::changed, this, &KdsSettingsController::stationsChanged);
+                }),
+      m_byStatus(this, lineCountByStatusProvider,
+                 [this](KdsDerivedBase &counts) {
+                     connect(&counts, &KdsDerivedBase::changed, this, &KdsSettingsController::statusesChanged);
+                 }),
+      m_live(std::make_unique<KdsSettingsLivePreview>())
 {
     connect(m_live.get(), &KdsSettingsLivePreview::changed, this, &KdsSettingsController::liveChanged);
 }
@@ -76,25 +90,9 @@ bool KdsSettingsController::sameMembers(const QStringList &a, const QStringList 
     return true;
 }
 
-void KdsSettingsController::bindCounts()
-{
-    if (m_byGroup)
-        disconnect(m_byGroup.get(), nullptr, this, nullptr);
-    if (m_byStatus)
-        disconnect(m_byStatus.get(), nullptr, this, nullptr);
-    m_byGroup = holder(lineCountByGroupProvider);
-    m_byStatus = holder(lineCountByStatusProvider);
-    if (m_byGroup)
-        connect(m_byGroup.get(), &KdsDerivedBase::changed, this, &KdsSettingsController::stationsChanged);
-    if (m_byStatus)
-        connect(m_byStatus.get(), &KdsDerivedBase::changed, this, &KdsSettingsController::statusesChanged);
-}
-
 void KdsSettingsController::releaseStationList()
 {
-    if (m_stations)
-        disconnect(m_stations.get(), nullptr, this, nullptr);
-    m_stations.reset();
+    m_stations.follow(nullptr);
     // Nothing else reads the list: dropping it makes the next opening fetch again.
     if (AppContainer *c = container(); c && c->isBuilt(kdsGroupsProvider))
         c->invalidate(kdsGroupsProvider);
@@ -125,10 +123,9 @@ void KdsSettingsController::open()
     m_live->begin();
 
     releaseStationList();
-    m_stations = holder(kdsGroupsProvider);
-    if (m_stations)
-        connect(m_stations.get(), &KdsGroupsHolder::changed, this, &KdsSettingsController::stationsChanged);
-    bindCounts();
+    m_stations.follow(container());
+    m_byGroup.follow(container());
+    m_byStatus.follow(container());
 
     m_open = true;
     Q_EMIT openChanged();
@@ -148,12 +145,8 @@ void KdsSettingsController::close()
 {
     m_open = false;
     releaseStationList();
-    if (m_byGroup)
-        disconnect(m_byGroup.get(), nullptr, this, nullptr);
-    if (m_byStatus)
-        disconnect(m_byStatus.get(), nullptr, this, nullptr);
-    m_byGroup.reset();
-    m_byStatus.reset();
+    m_byGroup.follow(nullptr);
+    m_byStatus.follow(nullptr);
     Q_EMIT openChanged();
     Q_EMIT canApplyChanged();
     Q_EMIT closed();
@@ -462,7 +455,7 @@ void KdsSettingsController::apply()
                                                .look = m_look,
                                                .sound = m_sound},
                                               m_live->window());
-    run->store().then(this, [this, run, opening](QFuture<void> finished) {
+    whenDone(run->store(), this, [this, run, opening](QFuture<void> finished) {
         // A late answer of an earlier opening changes nothing.
         if (!m_open || opening != m_opening)
             return;
@@ -471,7 +464,7 @@ void KdsSettingsController::apply()
         } catch (...) {
             qCWarning(lcStorage).noquote() << "settings not applied:" << exceptionMessage(std::current_exception());
             // The message says nothing was changed: make it true before showing it.
-            run->putBack().then(this, [this, opening] {
+            whenDone(run->putBack(), this, [this, opening](QFuture<void>) {
                 if (!m_open || opening != m_opening)
                     return;
                 setBusy(false);

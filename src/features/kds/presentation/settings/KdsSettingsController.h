@@ -1,11 +1,11 @@
 #pragma once
 
-#include "features/kds/presentation/card/KdsBoardViewController.h"
+#include "features/kds/presentation/board/KdsBoardViewController.h"
 
-#include "features/settings/KdsBoardSettings.h"
-#include "features/settings/KdsSoundSettings.h"
-#include "features/settings/MenuSettings.h"
-#include "features/settings/ThemeModeNotifier.h"
+#include "features/preferences/KdsBoardSettings.h"
+#include "features/preferences/KdsSoundSettings.h"
+#include "features/preferences/MenuSettings.h"
+#include "features/preferences/ThemeModeNotifier.h"
 
 #include <QFuture>
 #include <QMap>
@@ -189,7 +189,6 @@ private:
     void setDraft(const KdsBoardSettings &draft);
     void setGroups(const QStringList &groups);
     void close();
-    void bindCounts();
     void releaseStationList();
 
     template <typename T>
@@ -209,9 +208,9 @@ private:
     QStringList m_groups;
     KdsBoardSettings m_entryBoard;
 
-    std::shared_ptr<KdsGroupsHolder> m_stations;
-    std::shared_ptr<KdsDerived<QMap<QString, int>>> m_byGroup;
-    std::shared_ptr<KdsDerived<QMap<KitchenItemStatus, int>>> m_byStatus;
+    HolderLink<KdsGroupsHolder> m_stations;
+    HolderLink<KdsDerived<QMap<QString, int>>> m_byGroup;
+    HolderLink<KdsDerived<QMap<KitchenItemStatus, int>>> m_byStatus;
     std::unique_ptr<KdsSettingsLivePreview> m_live;
 };
 

@@ -2,7 +2,7 @@
 
 #include "core/l10n/AppLocalizations.h"
 #include "core/l10n/LocaleNotifier.h"
-#include "features/settings/window/KdsWindowMode.h"
+#include "features/preferences/window/KdsWindowMode.h"
 
 KdsSettingsLivePreview::KdsSettingsLivePreview(QObject *parent) : QObject(parent) {}
 

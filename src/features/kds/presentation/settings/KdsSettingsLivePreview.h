@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/settings/ThemeModeNotifier.h"
+#include "features/preferences/ThemeModeNotifier.h"
 
 #include <QObject>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "features/kds/domain/entities/KdsEnums.h"
-#include "features/settings/KdsBoardSettings.h"
-#include "features/settings/KdsSoundSettings.h"
+#include "features/preferences/KdsBoardSettings.h"
+#include "features/preferences/KdsSoundSettings.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "features/kds/domain/rules/KdsBoardViews.h"
 #include "features/kds/presentation/store/KdsDerivedViews.h"
 #include "features/kds/presentation/store/KdsNotifier.h"
-#include "features/settings/KdsBoardSettings.h"
+#include "features/preferences/KdsBoardSettings.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "core/async/Futures.h"
 #include "features/kds/presentation/store/KdsNotifier.h"
-#include "features/settings/KdsBoardSettings.h"
+#include "features/preferences/KdsBoardSettings.h"
 
 KdsBumpHistory::KdsBumpHistory(KdsNotifier &board, std::shared_ptr<KdsBoardSettingsNotifier> settings,
                                QObject *parent)

@@ -5,7 +5,7 @@
 #include "features/kds/data/KdsRepository.h"
 #include "features/kds/domain/rules/KdsBoardViews.h"
 #include "features/kds/presentation/store/KdsNotifier.h"
-#include "features/settings/KdsBoardSettings.h"
+#include "features/preferences/KdsBoardSettings.h"
 
 #include <QMetaMethod>
 #include <QPointer>

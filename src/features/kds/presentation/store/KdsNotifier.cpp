@@ -37,20 +37,6 @@ auto guarded(F &&call) -> decltype(call())
     }
 }
 
-// Runs handler with the finished future, success or failure, where it
-// finishes (everything here finishes on the UI thread); nothing runs once
-// context is gone. Qt 6.4's then(context, ...) asserts on a context deleted
-// before the answer, which a dropped store or screen routinely is.
-template <typename T, typename F>
-void whenDone(QFuture<T> future, QObject *context, F handler)
-{
-    (void)future.then(QtFuture::Launch::Sync,
-                      [guard = QPointer<QObject>(context), handler = std::move(handler)](QFuture<T> done) mutable {
-                          if (guard)
-                              handler(done);
-                      });
-}
-
 template <typename T>
 void throwIfFailed(QFuture<T> &future)
 {

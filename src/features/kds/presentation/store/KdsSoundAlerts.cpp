@@ -3,7 +3,7 @@
 #include "core/providers/CoreProviders.h"
 #include "core/sound/SoundPlayer.h"
 #include "features/kds/presentation/store/KdsNotifier.h"
-#include "features/settings/KdsSoundSettings.h"
+#include "features/preferences/KdsSoundSettings.h"
 
 KdsSoundAlerts::KdsSoundAlerts(KdsNotifier &board, std::shared_ptr<KdsSoundSettingsNotifier> settings,
                                std::shared_ptr<SoundPlayer> player, QObject *parent)

@@ -1,5 +1,6 @@
 #include "KdsTechCardController.h"
 
+#include "core/async/Futures.h"
 #include "core/providers/AppContainer.h"
 #include "features/kds/data/KdsRepository.h"
 #include "features/kds/domain/rules/KdsAmountLabels.h"
@@ -41,7 +42,7 @@ void KdsTechCardController::openFor(const QString &productName, const QString &p
         failed.fail(std::current_exception());
         load = failed.future();
     }
-    load.then(this, [this, generation](QFuture<KdsProductDto> finished) {
+    whenDone(load, this, [this, generation](QFuture<KdsProductDto> finished) {
         if (generation != m_generation || !m_open)
             return;
         try {

@@ -5,7 +5,7 @@
 #include "features/kds/data/KdsMapper.h"
 #include "features/kds/presentation/items/KdsItemsViewController.h"
 #include "features/kds/presentation/store/KdsDerivedViews.h"
-#include "features/settings/KdsBoardSettings.h"
+#include "features/preferences/KdsBoardSettings.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonDocument>

@@ -248,6 +248,51 @@ private Q_SLOTS:
         QCOMPARE(chosen[0][3].toInt(), units);
     }
 
+    // Keys from a keyboard or bump bar: what each one does on a line of
+    // three pieces (pad shown) and of one (no pad: the pad's keys go on).
+    void keys_data()
+    {
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QList<bool>>("handled");
+        QTest::addColumn<int>("units"); // -1 for All
+        QTest::addColumn<QString>("chosen"); // status chosen, empty for none
+        QTest::addColumn<bool>("open");
+        QTest::newRow("down then Enter") << 3 << QStringList{"down", "bump"} << QList<bool>{true, true} << -1
+                                         << "COOKING" << false;
+        QTest::newRow("pad: right twice, 2 steps") << 3 << QStringList{"right", "right"} << QList<bool>{true, true}
+                                                   << 2 << "" << true;
+        QTest::newRow("pad: a count, then left") << 3 << QStringList{"ticket3", "left"} << QList<bool>{true, true}
+                                                 << 2 << "" << true;
+        QTest::newRow("no pad: counts and sideways go on") << 1 << QStringList{"ticket2", "left", "right"}
+                                                           << QList<bool>{false, false, false} << -1 << "" << true;
+        QTest::newRow("Esc closes with nothing") << 3 << QStringList{"close"} << QList<bool>{true} << -1 << ""
+                                                 << false;
+        QTest::newRow("board keys go on") << 3 << QStringList{"undo", "allDay", "home", "menu"}
+                                          << QList<bool>{false, false, false, false} << -1 << "" << true;
+        QTest::newRow("a malformed count goes on") << 3 << QStringList{"ticketx"} << QList<bool>{false} << -1 << ""
+                                                   << true;
+    }
+    void keys()
+    {
+        QFETCH(int, quantity);
+        QFETCH(QStringList, actions);
+        QFETCH(QList<bool>, handled);
+        QFETCH(int, units);
+        QFETCH(QString, chosen);
+        QFETCH(bool, open);
+        openLine(line("l1", KS::pending, quantity));
+        QSignalSpy lines(picker.get(), &KdsStatusPickerController::lineChosen);
+        for (int i = 0; i < actions.size(); ++i)
+            QCOMPARE(picker->handle(actions[i]), handled[i]);
+        QCOMPARE(picker->isOpen(), open);
+        if (open)
+            QCOMPARE(picker->unitsOrAll(), units);
+        QCOMPARE(lines.size(), chosen.isEmpty() ? 0 : 1);
+        if (!chosen.isEmpty())
+            QCOMPARE(lines[0][2].toString(), chosen);
+    }
+
     void unitsStartAtAllOnEveryOpening()
     {
         openLine(line("l1", KS::pending, 3));

@@ -11,8 +11,8 @@
 #include "features/kds/data/KdsMapper.h"
 #include "features/kds/presentation/settings/KdsSettingsController.h"
 #include "core/sound/SoundPlayer.h"
-#include "features/settings/KdsSoundSettings.h"
-#include "features/settings/window/KdsWindowMode.h"
+#include "features/preferences/KdsSoundSettings.h"
+#include "features/preferences/window/KdsWindowMode.h"
 
 #include <QColor>
 #include <QDir>

@@ -4,7 +4,7 @@
 
 #include "core/sound/SoundPlayer.h"
 #include "features/kds/presentation/store/KdsSoundAlerts.h"
-#include "features/settings/KdsSoundSettings.h"
+#include "features/preferences/KdsSoundSettings.h"
 
 #include <QRegularExpression>
 

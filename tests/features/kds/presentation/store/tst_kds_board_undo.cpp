@@ -3,7 +3,7 @@
 #include "BoardFixture.h"
 
 #include "features/kds/presentation/store/KdsBumpHistory.h"
-#include "features/settings/KdsBoardSettings.h"
+#include "features/preferences/KdsBoardSettings.h"
 
 #include <QSignalSpy>
 

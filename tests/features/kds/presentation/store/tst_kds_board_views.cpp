@@ -5,7 +5,7 @@
 #include "features/kds/presentation/store/KdsBoardModels.h"
 #include "features/kds/presentation/store/KdsDerivedViews.h"
 #include "features/kds/presentation/store/KdsSelectionNotifier.h"
-#include "features/settings/KdsBoardSettings.h"
+#include "features/preferences/KdsBoardSettings.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/providers/AppContainer.h"
+#include "core/providers/HolderLink.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,6 +39,10 @@ public:
     const KdsBoardSettings &settings() const;
 
 protected:
+    // The container built a new board store (a server stored or changed) or
+    // dropped it: views read from the old one are read again. Called before
+    // the onBoardChanged() of the new store.
+    virtual void onStoreChanged() {}
     // The board state, the settings or the language changed; each is also
     // called once after binding.
     virtual void onBoardChanged() {}
@@ -49,9 +54,8 @@ private:
     void bindNotifier();
 
     QPointer<AppContainer> m_container;
-    std::shared_ptr<KdsNotifier> m_notifier;
+    HolderLink<KdsNotifier> m_notifier;
     // The board's sounds live as long as a view shows the board.
-    std::shared_ptr<KdsSoundAlerts> m_alerts;
+    HolderLink<KdsSoundAlerts> m_alerts;
     std::shared_ptr<KdsBoardSettingsNotifier> m_settings;
-    QMetaObject::Connection m_notifierConnection;
 };

@@ -1,9 +1,9 @@
-#include "features/settings/KdsSoundSettings.h"
+#include "features/preferences/KdsSoundSettings.h"
 
 #include "core/logging/Log.h"
 #include "core/providers/CoreProviders.h"
 #include "core/storage/PreferenceStore.h"
-#include "features/settings/OrderedJson.h"
+#include "features/preferences/OrderedJson.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "features/settings/OrderedJson.h"
+#include "features/preferences/OrderedJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

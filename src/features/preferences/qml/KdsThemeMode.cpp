@@ -2,7 +2,7 @@
 
 #include "core/logging/Log.h"
 #include "core/providers/AppContainer.h"
-#include "features/settings/ThemeModeNotifier.h"
+#include "features/preferences/ThemeModeNotifier.h"
 
 #include <QEvent>
 #include <QGuiApplication>

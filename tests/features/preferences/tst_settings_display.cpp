@@ -1,5 +1,5 @@
-#include "features/settings/MenuSettings.h"
-#include "features/settings/ThemeModeNotifier.h"
+#include "features/preferences/MenuSettings.h"
+#include "features/preferences/ThemeModeNotifier.h"
 
 #include "core/providers/CoreProviders.h"
 #include "core/storage/PreferenceStore.h"

@@ -1,4 +1,4 @@
-#include "features/settings/KdsBoardSettings.h"
+#include "features/preferences/KdsBoardSettings.h"
 
 #include "core/providers/CoreProviders.h"
 #include "core/storage/PreferenceStore.h"

@@ -1,8 +1,8 @@
-#include "features/settings/KdsBoardSettings.h"
+#include "features/preferences/KdsBoardSettings.h"
 
 #include "core/providers/CoreProviders.h"
 #include "core/storage/PreferenceStore.h"
-#include "features/settings/OrderedJson.h"
+#include "features/preferences/OrderedJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "features/settings/ThemeModeNotifier.h"
+#include "features/preferences/ThemeModeNotifier.h"
 
 #include "core/logging/Log.h"
 #include "core/providers/CoreProviders.h"

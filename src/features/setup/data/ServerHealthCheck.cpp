@@ -4,6 +4,7 @@
 #include "core/async/Scheduler.h"
 #include "core/logging/Log.h"
 #include "core/network/ApiClient.h"
+#include "core/network/ReplyTimeouts.h"
 #include "features/setup/data/ServerAddress.h"
 
 #include <QNetworkAccessManager>
@@ -30,20 +31,7 @@ QFuture<ServerHealthReport> ServerHealthCheck::probe(const QString &url)
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply *reply = m_network->get(request);
 
-    // One timer: the connect limit until the request is out, then the
-    // receive limit, restarted whenever bytes arrive.
-    auto timer = std::make_shared<std::unique_ptr<TimerHandle>>();
-    auto arm = [this, timer, reply](std::chrono::milliseconds limit) {
-        QPointer<QNetworkReply> guard(reply);
-        *timer = m_scheduler.startOneShot(limit, [guard] {
-            if (guard)
-                guard->abort();
-        });
-    };
-    arm(kConnectTimeout);
-    connect(reply, &QNetworkReply::requestSent, this, [arm] { arm(kReceiveTimeout); });
-    connect(reply, &QNetworkReply::metaDataChanged, this, [arm] { arm(kReceiveTimeout); });
-    connect(reply, &QNetworkReply::readyRead, this, [arm] { arm(kReceiveTimeout); });
+    auto *timeouts = new ReplyTimeouts(reply, m_scheduler, kTimeouts);
     // Qt refuses the handshake itself; nothing here ever ignores these.
     auto certificateErrors = std::make_shared<QStringList>();
     connect(reply, &QNetworkReply::sslErrors, this, [certificateErrors](const QList<QSslError> &errors) {
@@ -52,8 +40,8 @@ QFuture<ServerHealthReport> ServerHealthCheck::probe(const QString &url)
     });
     auto encrypted = std::make_shared<bool>(false);
     connect(reply, &QNetworkReply::encrypted, this, [encrypted] { *encrypted = true; });
-    connect(reply, &QNetworkReply::finished, this, [reply, timer, done, certificateErrors, encrypted]() mutable {
-        timer->reset();
+    connect(reply, &QNetworkReply::finished, this, [reply, timeouts, done, certificateErrors, encrypted]() mutable {
+        timeouts->stop();
         reply->deleteLater();
         if (reply->error() == QNetworkReply::SslHandshakeFailedError && !certificateErrors->isEmpty()) {
             done.complete(ServerHealthReport{ServerHealth::UntrustedCertificate,

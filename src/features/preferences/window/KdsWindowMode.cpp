@@ -4,6 +4,7 @@
 #include "WindowManager.h"
 
 #include "core/async/Futures.h"
+#include "core/async/RunInOrder.h"
 #include "core/logging/Log.h"
 #include "core/providers/CoreProviders.h"
 #include "core/storage/PreferenceStore.h"
@@ -15,62 +16,7 @@ QString describe(std::exception_ptr error)
     return exceptionMessage(error);
 }
 
-struct InOrder {
-    QObject *context;
-    QList<std::function<QFuture<void>()>> steps;
-    qsizetype next = 0;
-    Completer<void> done;
-};
-
-void runNext(const std::shared_ptr<InOrder> &run)
-{
-    if (run->next >= run->steps.size()) {
-        run->done.complete();
-        return;
-    }
-    QFuture<void> step;
-    try {
-        step = run->steps[run->next++]();
-    } catch (...) {
-        run->done.fail(std::current_exception());
-        return;
-    }
-    step.then(run->context, [run](QFuture<void> finished) {
-        try {
-            finished.waitForFinished();
-        } catch (...) {
-            run->done.fail(std::current_exception());
-            return;
-        }
-        runNext(run);
-    });
-}
-
-// Awaits `future` and hands its outcome to `onDone` as an exception_ptr (null on success).
-template <typename T>
-void whenDone(QFuture<T> future, QObject *context, std::function<void(std::exception_ptr)> onDone)
-{
-    future.then(context, [onDone](QFuture<T> finished) {
-        try {
-            finished.waitForFinished();
-        } catch (...) {
-            onDone(std::current_exception());
-            return;
-        }
-        onDone(nullptr);
-    });
-}
-
 } // namespace
-
-QFuture<void> kdsRunInOrder(QObject *context, QList<std::function<QFuture<void>()>> steps)
-{
-    auto run = std::make_shared<InOrder>();
-    run->context = context;
-    run->steps = std::move(steps);
-    runNext(run);
-    return run->done.future();
-}
 
 KdsWindowMode::KdsWindowMode(WindowManager &windowManager, PreferenceStore &store, QObject *parent)
     : QObject(parent), m_windowManager(windowManager), m_store(store)
@@ -100,15 +46,16 @@ QFuture<void> KdsWindowMode::init(PreferenceStore &preferences)
     }
     QPointer<KdsWindowMode> self(this);
     Completer<void> done;
-    const QFuture<void> chain = kdsRunInOrder(this, {
+    const QFuture<void> chain = runInOrder(this, {
         [&wm] { return wm.prepare(); },
         [&wm, boot, self] {
             return wm.runWhenReadyToShow([boot, self] {
-                return self ? kdsRunInOrder(self, boot) : readyFuture();
+                return self ? runInOrder(self, boot) : readyFuture();
             });
         },
     });
-    whenDone(chain, this, [this, stored, done](std::exception_ptr error) mutable {
+    whenDone(chain, this, [this, stored, done](QFuture<void> finished) mutable {
+        const std::exception_ptr error = failureOf(finished);
         if (error)
             qCWarning(lcWindowMode).noquote() << "window mode init xato: " + describe(error);
         else
@@ -127,7 +74,7 @@ QFuture<void> KdsWindowMode::runStep(FullscreenApplyAction action, bool enabled)
         // Shrinking and growing back makes the desktop recompute the pointer
         // area after the mode change.
         Completer<void> done;
-        wm.size().then(this, [this, &wm, done](QFuture<QSize> answer) mutable {
+        whenDone(wm.size(), this, [this, &wm, done](QFuture<QSize> answer) mutable {
             QSize current;
             try {
                 current = answer.result();
@@ -135,13 +82,13 @@ QFuture<void> KdsWindowMode::runStep(FullscreenApplyAction action, bool enabled)
                 done.fail(std::current_exception());
                 return;
             }
-            QFuture<void> resized = kdsRunInOrder(this, {
+            QFuture<void> resized = runInOrder(this, {
                 [&wm, current] { return wm.setSize(current - QSize(2, 2)); },
                 [&wm, current] { return wm.setSize(current); },
             });
-            whenDone(resized, this, [done](std::exception_ptr e) mutable {
-                if (e)
-                    done.fail(e);
+            whenDone(resized, this, [done](QFuture<void> finished) mutable {
+                if (const std::exception_ptr error = failureOf(finished))
+                    done.fail(error);
                 else
                     done.complete();
             });
@@ -164,7 +111,7 @@ QFuture<void> KdsWindowMode::setFullscreen(bool enabled)
     } catch (...) {
         query = failedFuture<bool>(WindowManagerFailure(QStringLiteral("isFullScreen failed")));
     }
-    query.then(this, [this, enabled, done](QFuture<bool> answer) mutable {
+    whenDone(query, this, [this, enabled, done](QFuture<bool> answer) mutable {
         bool current = m_fullscreen;
         try {
             current = answer.result();
@@ -181,7 +128,8 @@ QFuture<void> KdsWindowMode::setFullscreen(bool enabled)
             steps.append([this, action, enabled] { return runStep(action, enabled); });
         if (!enabled)
             steps.append([this] { return m_windowManager.maximize(); });
-        whenDone(kdsRunInOrder(this, steps), this, [this, enabled, done](std::exception_ptr error) mutable {
+        whenDone(runInOrder(this, steps), this, [this, enabled, done](QFuture<void> finished) mutable {
+            const std::exception_ptr error = failureOf(finished);
             if (error) {
                 qCWarning(lcWindowMode).noquote() << "setFullScreen xato: " + describe(error);
             } else {
@@ -203,8 +151,8 @@ QFuture<void> KdsWindowMode::persist()
     } catch (...) {
         write = failedFuture<void>(StorageFailure(QStringLiteral("write failed")));
     }
-    whenDone(write, this, [done](std::exception_ptr error) mutable {
-        if (error)
+    whenDone(write, this, [done](QFuture<void> finished) mutable {
+        if (const std::exception_ptr error = failureOf(finished))
             qCWarning(lcWindowMode).noquote() << "fullscreen saqlanmadi: " + describe(error);
         done.complete();
     });

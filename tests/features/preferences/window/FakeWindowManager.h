@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/settings/window/WindowManager.h"
+#include "features/preferences/window/WindowManager.h"
 
 #include <QStringList>
 

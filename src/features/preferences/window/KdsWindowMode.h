@@ -46,10 +46,6 @@ private:
     bool m_fullscreen = false;
 };
 
-// Runs the operations one after another, each started when the previous one
-// completed; fails with the first failure and starts nothing after it.
-QFuture<void> kdsRunInOrder(QObject *context, QList<std::function<QFuture<void>()>> steps);
-
 class WindowManager;
 extern const Provider<WindowManager> windowManagerProvider;
 extern const Provider<KdsWindowMode> kdsWindowModeProvider;

@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 
 #include "core/storage/PreferenceStore.h"
-#include "features/settings/window/WindowScreenMemory.h"
+#include "features/preferences/window/WindowScreenMemory.h"
 
 #include <QGuiApplication>
 #include <QScreen>

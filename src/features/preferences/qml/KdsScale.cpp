@@ -1,7 +1,7 @@
 #include "KdsScale.h"
 
 #include "core/logging/Log.h"
-#include "features/settings/MenuSettings.h"
+#include "features/preferences/MenuSettings.h"
 
 #include <QQmlEngine>
 

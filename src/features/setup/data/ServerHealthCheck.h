@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/ReplyTimeouts.h"
 #include "features/setup/data/ServerHealth.h"
 
 #include <QFuture>
@@ -13,13 +14,13 @@ class Scheduler;
 
 
 // The one request the setup screen makes before storing a server: its own
-// short-lived client, no base address, 4 s to connect and 4 s between
-// received bytes. Passes only on a response with status exactly 200.
+// short-lived client, no base address, 4 s for each phase of the exchange.
+// Passes only on a response with status exactly 200.
 class ServerHealthCheck : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kConnectTimeout{4000};
-    static constexpr std::chrono::milliseconds kReceiveTimeout{4000};
+    static constexpr ApiTimeouts kTimeouts{std::chrono::milliseconds(4000), std::chrono::milliseconds(4000),
+                                           std::chrono::milliseconds(4000)};
 
     explicit ServerHealthCheck(Scheduler &scheduler, QObject *parent = nullptr);
     ~ServerHealthCheck() override;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/settings/KdsKeyMap.h"
+#include "features/preferences/KdsKeyMap.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>

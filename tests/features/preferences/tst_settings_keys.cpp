@@ -1,7 +1,7 @@
 // The key map: what each key of a keyboard or bump bar does, from the
 // defaults and the preference file.
 #include "core/storage/PreferenceStore.h"
-#include "features/settings/KdsKeyMap.h"
+#include "features/preferences/KdsKeyMap.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -3,7 +3,7 @@
 
 #include "core/logging/Log.h"
 #include "core/storage/PreferenceStore.h"
-#include "features/settings/window/KdsWindowMode.h"
+#include "features/preferences/window/KdsWindowMode.h"
 
 #include <QTemporaryDir>
 #include <QTest>

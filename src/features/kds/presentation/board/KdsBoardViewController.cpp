@@ -4,11 +4,19 @@
 #include "core/providers/AppContainer.h"
 #include "features/kds/presentation/store/KdsNotifier.h"
 #include "features/kds/presentation/store/KdsSoundAlerts.h"
-#include "features/settings/KdsBoardSettings.h"
+#include "features/preferences/KdsBoardSettings.h"
 
 #include <QQmlEngine>
 
-KdsBoardViewController::KdsBoardViewController(QObject *parent) : QObject(parent) {}
+KdsBoardViewController::KdsBoardViewController(QObject *parent)
+    : QObject(parent),
+      m_notifier(this, kdsNotifierProvider,
+                 [this](KdsNotifier &store) {
+                     connect(&store, &KdsNotifier::stateChanged, this, [this] { onBoardChanged(); });
+                 }),
+      m_alerts(this, kdsSoundAlertsProvider)
+{
+}
 
 KdsBoardViewController::~KdsBoardViewController() = default;
 
@@ -62,25 +70,11 @@ void KdsBoardViewController::bindNotifier()
 {
     if (!m_container)
         return;
-    std::shared_ptr<KdsNotifier> next;
-    try {
-        next = m_container->read(kdsNotifierProvider);
-    } catch (...) {
-        // No server stored: the board stays empty until there is one.
-    }
-    if (next == m_notifier)
+    // No server stored: no store, and the board stays empty until there is one.
+    if (!m_notifier.follow(m_container))
         return;
-    disconnect(m_notifierConnection);
-    m_notifier = std::move(next);
-    m_alerts.reset();
-    if (m_notifier) {
-        try {
-            m_alerts = m_container->read(kdsSoundAlertsProvider);
-        } catch (...) {
-            // Without a preference store there are no sound settings: no sounds.
-        }
-    }
-    if (m_notifier)
-        m_notifierConnection = connect(m_notifier.get(), &KdsNotifier::stateChanged, this, [this] { onBoardChanged(); });
+    // Without a preference store there are no sound settings: no sounds.
+    m_alerts.follow(m_notifier ? m_container.data() : nullptr);
+    onStoreChanged();
     onBoardChanged();
 }

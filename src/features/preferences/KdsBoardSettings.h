@@ -3,8 +3,8 @@
 #include "core/async/Futures.h"
 #include "core/providers/AppContainer.h"
 #include "features/kds/domain/entities/KdsEnums.h"
-#include "features/settings/OrderedJson.h"
-#include "features/settings/OrderedSet.h"
+#include "features/preferences/OrderedJson.h"
+#include "features/preferences/OrderedSet.h"
 
 #include <QFuture>
 #include <QJsonObject>

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QHash>
+#include <QIdentityProxyModel>
+#include <QPointF>
+#include <QSet>
+#include <QString>
+
+// The board's cards for QML: the ticket list, plus where each card goes,
+// whether it is picked and its bump-bar number as roles. A card binds to
+// exactly what it shows, and a change touches only the cards it changes.
+class KdsBoardCardModel : public QIdentityProxyModel {
+    Q_OBJECT
+public:
+    enum Role {
+        CardXRole = Qt::UserRole + 500,
+        CardYRole,
+        SelectedRole,
+        KeyNumberRole,
+    };
+
+    explicit KdsBoardCardModel(QObject *parent = nullptr);
+
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Each card's top-left corner, by ticket id.
+    void setPlaces(const QHash<QString, QPointF> &places);
+    void setSelected(const QSet<QString> &ids);
+    // 1 to 9 for the tickets in view while the key cursor shows; none else.
+    void setKeyNumbers(const QHash<QString, int> &numbers);
+
+private:
+    QString idAt(int row) const;
+    // Tells the view about the rows whose value of `role` differs between
+    // the two lookups.
+    template <typename Lookup>
+    void notifyChanged(int role, const Lookup &differs);
+
+    QHash<QString, QPointF> m_places;
+    QSet<QString> m_selected;
+    QHash<QString, int> m_keyNumbers;
+};
