@@ -410,6 +410,17 @@ TestCase {
         compare(fixture.callArgs(fixture.callNames().lastIndexOf("bumpOrder"))[0], "o0")
     }
 
+    // Only the same key bounces: another bump key right after the answer is
+    // a second press (two fingers, or an automated run), and bumps again.
+    function test_another_key_right_after_is_no_bounce() {
+        const screen = boardWith(tickets(2, { status: "IN_PROGRESS" }))
+        press(Qt.Key_1)
+        press(Qt.Key_Return)
+        fixture.answerOrderCall()
+        bounce(Qt.Key_Space, 60)
+        compare(fixture.callNames().filter((n) => n === "bumpOrder").length, 2)
+    }
+
     // The first press only shows the cursor; its bounce must not bump the
     // ticket the cursor just landed on. M bounces too: the picker opens once.
     function test_bounce_of_a_waking_press_changes_nothing_data() {

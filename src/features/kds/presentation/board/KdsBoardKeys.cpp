@@ -96,7 +96,7 @@ void KdsBoardKeys::renumber()
         m_board->setKeyNumbers(m_numbers);
 }
 
-bool KdsBoardKeys::handle(const QString &action)
+bool KdsBoardKeys::handle(const QString &action, int key)
 {
     const bool onOrders = m_board && m_board->section() == QLatin1String("orders");
     if (action == QLatin1String("undo")) {
@@ -132,14 +132,14 @@ bool KdsBoardKeys::handle(const QString &action)
     // A ticket scrolled out of sight (by touch) is brought back first: a key
     // never changes a ticket the cook cannot see.
     if (action == QLatin1String("bump")) {
-        if (isBounce())
+        if (isBounce(key))
             return true;
         if (!wake() && !bringBack())
             nextStep();
         return true;
     }
     if (action == QLatin1String("menu")) {
-        if (isBounce())
+        if (isBounce(key))
             return true;
         if (!wake() && !bringBack() && !m_cursorId.isEmpty())
             Q_EMIT menuRequested(QString(m_cursorId));
@@ -288,10 +288,11 @@ std::shared_ptr<Scheduler> KdsBoardKeys::scheduler() const
     }
 }
 
-bool KdsBoardKeys::isBounce()
+bool KdsBoardKeys::isBounce(int key)
 {
-    if (m_bounceWindow && m_bounceWindow->isActive())
+    if (m_bounceWindow && m_bounceWindow->isActive() && key == m_bounceKey)
         return true;
+    m_bounceKey = key;
     // Even a press that only showed the cursor opens the window: its bounce
     // must not bump the ticket the cursor just landed on.
     if (const std::shared_ptr<Scheduler> clock = scheduler())

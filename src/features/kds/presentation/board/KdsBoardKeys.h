@@ -48,8 +48,9 @@ public:
     bool cursorVisible() const { return m_visible; }
 
     // Runs an action of the key map; false when it means nothing here (the
-    // key then goes on to others).
-    Q_INVOKABLE bool handle(const QString &action);
+    // key then goes on to others). `key` tells a bounce of the same key from
+    // another key pressed quickly after it.
+    Q_INVOKABLE bool handle(const QString &action, int key = 0);
     // Top to bottom through each column, left column first.
     Q_INVOKABLE QStringList readingOrder() const;
     // The tickets at least partly in view, in reading order: what 1 to 9 reach.
@@ -79,9 +80,9 @@ private:
     bool wake();
     void hide();
     void restartHideTimer();
-    // True when this press came inside the bounce window of the previous
-    // bump or menu press; otherwise opens a new window.
-    bool isBounce();
+    // True when this press of `key` came inside the bounce window of the
+    // previous press of the same key; otherwise opens a new window.
+    bool isBounce(int key);
     std::shared_ptr<Scheduler> scheduler() const;
     void followBoard();
     void rememberPlace();
@@ -104,4 +105,5 @@ private:
     double m_cursorTop = 0;
     std::unique_ptr<TimerHandle> m_hideTimer;
     std::unique_ptr<TimerHandle> m_bounceWindow;
+    int m_bounceKey = 0;
 };

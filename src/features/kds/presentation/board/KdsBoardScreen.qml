@@ -26,7 +26,7 @@ Rectangle {
     focus: true
     Keys.onPressed: (event) => {
         const action = KdsKeys.action(event.key, event.modifiers, event.isAutoRepeat)
-        if (action !== "" && keys.handle(action))
+        if (action !== "" && keys.handle(action, event.key))
             event.accepted = true
     }
     Component.onCompleted: forceActiveFocus()
