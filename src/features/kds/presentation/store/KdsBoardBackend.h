@@ -19,7 +19,7 @@ class KdsBoardBackend {
 public:
     virtual ~KdsBoardBackend() = default;
 
-    // abort gives the request up once a newer one replaces it.
+    // abort gives the request up: at sign-out, or when the server or stations change.
     virtual QFuture<KdsFeedDto> listActiveOrders(const QStringList &groupIds, const ApiAbort &abort) = 0;
     virtual QFuture<KdsItemStatusResultDto> updateItemStatus(const QString &orderId, const QString &itemId,
                                                              KitchenItemStatus status, std::optional<int> quantity,
