@@ -4,6 +4,7 @@
 #include "core/network/UrlPath.h"
 #include "core/storage/ConnectionConfig.h"
 #include "core/storage/PreferenceStore.h"
+#include "features/setup/data/ServerHealthCheck.h"
 
 #include "FakeScheduler.h"
 #include "TestSupport.h"
@@ -118,6 +119,7 @@ private Q_SLOTS:
     void slowAnswerWithinTheReceiveLimitArrives();
     void silentServerHitsTheReceiveTimeout_data();
     void silentServerHitsTheReceiveTimeout();
+    void healthCheckTimesASilentServerTheSameWay();
     void unansweredConnectHitsTheConnectTimeout();
     void abortGivesTheRequestUpQuietly();
     void closedPortIsAConnectionError();
@@ -318,6 +320,23 @@ void TestApiClient::silentServerHitsTheReceiveTimeout()
     const auto error = failureOf<ApiError>(answer);
     QVERIFY(error);
     QCOMPARE(error->kind(), ApiErrorKind::ReceiveTimeout);
+}
+
+// The setup screen's check is timed as every exchange is, with its own
+// shorter limits: a server that takes the request and says nothing is
+// unreachable 4 s after the request went out, not before.
+void TestApiClient::healthCheckTimesASilentServerTheSameWay()
+{
+    ServerHealthCheck health(*m_scheduler);
+    auto answer = health.probe(m_server->baseUrl() + QStringLiteral("/hang"));
+    QVERIFY(QTest::qWaitFor([&] { return !m_server->requests.isEmpty(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return m_scheduler->pendingDelays() == QList<qint64>{4'000}; }, 5000));
+    m_scheduler->advance(3'999);
+    QTest::qWait(0);
+    QVERIFY(!answer.isFinished());
+    m_scheduler->advance(1);
+    QVERIFY(waitFor(answer));
+    QCOMPARE(answer.result().health, ServerHealth::Unreachable);
 }
 
 void TestApiClient::unansweredConnectHitsTheConnectTimeout()
