@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppColorTokens.h"
+#include "KdsColorTokens.h"
 #include "KdsType.h"
 
 #include <QColor>
@@ -103,6 +104,7 @@ class AppColorsScope : public QObject {
     QML_SINGLETON
     Q_PROPERTY(bool dark READ isDark WRITE setDark RESET resetDark NOTIFY tokensChanged)
     Q_PROPERTY(AppColorTokens tokens READ tokens NOTIFY tokensChanged)
+    Q_PROPERTY(KdsColorTokens kds READ kds NOTIFY tokensChanged)
     Q_PROPERTY(ThemeDefinition theme READ theme NOTIFY tokensChanged)
     Q_PROPERTY(QColor canvas READ canvas NOTIFY tokensChanged)
     Q_PROPERTY(QColor card READ card NOTIFY tokensChanged)
@@ -121,7 +123,8 @@ public:
     void setDark(bool dark);
     void resetDark();
 
-    const AppColorTokens &tokens() const { return AppColorTokens::forBrightness(isDark() ? Brightness::Dark : Brightness::Light); }
+    const AppColorTokens &tokens() const { return AppColorTokens::forBrightness(brightness()); }
+    const KdsColorTokens &kds() const { return KdsColorTokens::forBrightness(brightness()); }
     ThemeDefinition theme() const { return AppTheme::build(tokens()); }
     QColor canvas() const { return KdsSurface::canvasFor(tokens()); }
     QColor card() const { return KdsSurface::cardFor(tokens()); }
@@ -145,5 +148,7 @@ Q_SIGNALS:
     void tokensChanged();
 
 private:
+    Brightness brightness() const { return isDark() ? Brightness::Dark : Brightness::Light; }
+
     std::optional<bool> m_dark;
 };

@@ -1,14 +1,40 @@
 #include "AppColorTokens.h"
 #include "AppTheme.h"
+#include "KdsColorTokens.h"
 #include "KdsType.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QMetaProperty>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
 using StyleFn = std::function<KdsTextStyle(qreal)>;
 Q_DECLARE_METATYPE(StyleFn)
+
+namespace {
+
+// One row per colour role of a token set and brightness: "kds.success/dark".
+template<typename Set>
+void addRoleRows(const char *group)
+{
+    const QMetaObject &meta = Set::staticMetaObject;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        if (property.metaType() != QMetaType::fromType<QColor>())
+            continue;
+        for (Brightness b : {Brightness::Light, Brightness::Dark}) {
+            const QByteArray tag = QByteArray(group) + '.' + property.name() + (b == Brightness::Dark ? "/dark" : "/light");
+            QTest::newRow(tag.constData()) << property.readOnGadget(&Set::forBrightness(b)).template value<QColor>();
+        }
+    }
+}
+
+} // namespace
 
 class TstThemeTokens : public QObject {
     Q_OBJECT
@@ -207,10 +233,74 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
         scope.setDark(true);
         QCOMPARE(scope.tokens(), AppColorTokens::dark());
+        QCOMPARE(scope.kds(), KdsColorTokens::dark());
         QCOMPARE(scope.canvas(), AppColorTokens::dark().background);
         scope.setDark(false);
         QCOMPARE(scope.canvas(), KdsSurface::canvasFor(AppColorTokens::light()));
+        QCOMPARE(scope.kds(), KdsColorTokens::light());
         QVERIFY(qAbs(scope.alpha(scope.brand(), 0.12).alphaF() - 0.12) < 0.01);
+    }
+
+    // Every colour role, light and dark: a role left out of one set comes
+    // out invalid, which QML draws as black or not at all.
+    void everyRoleInBothSets_data()
+    {
+        QTest::addColumn<QColor>("color");
+        addRoleRows<AppColorTokens>("tokens");
+        addRoleRows<KdsColorTokens>("kds");
+    }
+
+    void everyRoleInBothSets()
+    {
+        QFETCH(QColor, color);
+        QVERIFY(color.isValid());
+    }
+
+    // Overlays and shades let what is under them show through, in both sets
+    // (QColor(QRgb) would quietly make them solid).
+    void translucentRolesKeepTheirAlpha_data()
+    {
+        QTest::addColumn<QByteArray>("role");
+        for (const char *role : {"scrim", "techCardScrim", "chromeTextDim", "chromePressed", "stripToggle",
+                                 "stripTogglePressed", "dialogPressed", "pickerChip", "dashboardSince", "fabShadow"})
+            QTest::newRow(role) << QByteArray(role);
+    }
+
+    void translucentRolesKeepTheirAlpha()
+    {
+        QFETCH(QByteArray, role);
+        const QMetaObject &meta = KdsColorTokens::staticMetaObject;
+        const int index = meta.indexOfProperty(role.constData());
+        QVERIFY2(index >= 0, "no such role");
+        for (const KdsColorTokens *set : {&KdsColorTokens::light(), &KdsColorTokens::dark()}) {
+            const int alpha = meta.property(index).readOnGadget(set).value<QColor>().alpha();
+            QVERIFY2(alpha > 0 && alpha < 255, qPrintable(QStringLiteral("alpha %1").arg(alpha)));
+        }
+    }
+
+    // The views take every colour from the theme: no QML file under src/
+    // spells one out.
+    void qmlSpellsOutNoColour()
+    {
+        const QString src = QStringLiteral(KDS_SOURCE_DIR "/src");
+        static const QRegularExpression literal(QStringLiteral("([\"'])#[0-9A-Fa-f]{3,8}\\1"));
+        QStringList found;
+        int files = 0;
+        QDirIterator it(src, {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(file.fileName()));
+            ++files;
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                for (auto m = literal.globalMatch(lines[i]); m.hasNext();)
+                    found << QStringLiteral("%1:%2: %3").arg(QDir(src).relativeFilePath(file.fileName())).arg(i + 1)
+                                 .arg(m.next().captured(0));
+            }
+        }
+        QVERIFY2(files > 0, qPrintable(QStringLiteral("no QML file under ") + src));
+        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("colours to take from AppColors instead:\n")
+                                             + found.join(QLatin1Char('\n'))));
     }
 };
 

@@ -24,7 +24,7 @@ Item {
         objectName: "kdsEntryStrip"
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: KdsScale.current.s(64)
-        color: AppColors.alpha("#0b1120", 0.82)
+        color: AppColors.alpha(AppColors.kds.entryStrip, 0.82)
         z: 2
 
         Rectangle {

@@ -8,22 +8,22 @@ Rectangle {
     required property string message
 
     objectName: "kds-alert-strip"
-    color: AppColors.tokens.isDark ? "#3B1212" : "#FEF2F2"
+    color: AppColors.kds.alertStrip
     implicitHeight: KdsScale.current.s(32)
 
-    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 2; color: "#DC2626" }
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 2; color: AppColors.error }
 
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: KdsScale.current.s(14)
         anchors.rightMargin: KdsScale.current.s(14)
         spacing: KdsScale.current.s(8)
-        KdsGlyph { name: "wifi_off"; size: KdsScale.current.s(18); color: "#DC2626" }
+        KdsGlyph { name: "wifi_off"; size: KdsScale.current.s(18); color: AppColors.error }
         KdsText {
             Layout.fillWidth: true
             text: alert.message
             textStyle: KdsType.caption
-            tone: "#DC2626"
+            tone: AppColors.error
             font.weight: 600
             font.pixelSize: Math.round(KdsScale.current.s(14))
             elide: Text.ElideRight

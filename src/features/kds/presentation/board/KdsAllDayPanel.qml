@@ -146,9 +146,9 @@ Rectangle {
         Layout.preferredWidth: KdsScale.current.s(76)
         Layout.alignment: Qt.AlignVCenter
         implicitHeight: KdsScale.current.s(30)
-        color: cell.text.length > 0 && cell.cooking ? "#2563EB" : "transparent"
+        color: cell.text.length > 0 && cell.cooking ? AppColors.kds.allDayCount : "transparent"
         border.width: cell.text.length > 0 && !cell.cooking ? 1 : 0
-        border.color: "#2563EB"
+        border.color: AppColors.kds.allDayCount
         KdsText {
             anchors.centerIn: parent
             width: parent.width - KdsScale.current.s(8)
@@ -157,7 +157,7 @@ Rectangle {
             minimumPixelSize: Math.round(KdsScale.current.s(9))
             text: cell.text
             textStyle: KdsType.dishQty
-            tone: cell.cooking ? "white" : (AppColors.tokens.isDark ? "#93C5FD" : "#2563EB")
+            tone: cell.cooking ? "white" : AppColors.kds.allDayCountText
         }
     }
 
@@ -170,9 +170,9 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: KdsScale.current.s(16)
             height: KdsScale.current.s(12)
-            color: legend.cooking ? "#2563EB" : "transparent"
+            color: legend.cooking ? AppColors.kds.allDayCount : "transparent"
             border.width: legend.cooking ? 0 : 1
-            border.color: "#2563EB"
+            border.color: AppColors.kds.allDayCount
         }
         KdsText {
             anchors.verticalCenter: parent.verticalCenter

@@ -162,7 +162,7 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     name: boardCtl.body === "failed" ? "wifi_off" : "done_all"
                     size: KdsScale.current.s(40)
-                    color: boardCtl.body === "failed" ? "#DC2626" : "#94A3B8"
+                    color: boardCtl.body === "failed" ? AppColors.error : AppColors.kds.emptyStateIcon
                 }
                 KdsText {
                     anchors.horizontalCenter: parent.horizontalCenter

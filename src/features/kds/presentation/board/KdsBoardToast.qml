@@ -9,7 +9,7 @@ Rectangle {
     objectName: "kds-board-error"
     visible: opacity > 0
     opacity: 0
-    color: "#DC2626"
+    color: AppColors.error
     implicitHeight: label.implicitHeight + KdsScale.current.s(24)
 
     function show(text, duration) {

@@ -26,13 +26,13 @@ Rectangle {
         Layout.preferredWidth: KdsScale.current.s(170)
         enabled: bar.picked
         background: Rectangle {
-            color: button.enabled ? button.fill : "#E2E8F0"
+            color: button.enabled ? button.fill : AppColors.kds.disabledFill
             opacity: button.down ? 0.85 : 1.0
         }
         contentItem: KdsText {
             text: button.text
             textStyle: KdsType.button
-            tone: button.enabled ? "white" : "#94A3B8"
+            tone: button.enabled ? "white" : AppColors.kds.disabledContent
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
             font.pixelSize: Math.round(KdsScale.current.s(17))
@@ -70,9 +70,9 @@ Rectangle {
             onClicked: bar.board.selectAll()
         }
         Item { Layout.fillWidth: true }
-        ActionButton { key: "cooking"; text: L10n.current.tr("kds_select_preparing"); fill: "#38A169" }
-        ActionButton { key: "ready"; text: L10n.current.tr("kds_select_ready"); fill: "#16A34A" }
-        ActionButton { key: "cancelled"; text: L10n.current.tr("kds_select_cancelled"); fill: "#DC2626" }
+        ActionButton { key: "cooking"; text: L10n.current.tr("kds_select_preparing"); fill: AppColors.brand }
+        ActionButton { key: "ready"; text: L10n.current.tr("kds_select_ready"); fill: AppColors.kds.success }
+        ActionButton { key: "cancelled"; text: L10n.current.tr("kds_select_cancelled"); fill: AppColors.error }
         Button {
             id: exit
             objectName: "kds-select-exit"

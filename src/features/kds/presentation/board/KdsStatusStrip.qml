@@ -30,7 +30,7 @@ Rectangle {
             objectName: "kds-strip-date"
             text: strip.board.dateText
             textStyle: KdsType.stripMeta
-            tone: "#B3FFFFFF"
+            tone: AppColors.kds.chromeTextDim
         }
         Item { Layout.fillWidth: true }
         // The all-day panel; lit while it is open. A finger-sized target like
@@ -44,7 +44,7 @@ Rectangle {
                 width: parent.width
                 height: KdsScale.current.s(26)
                 radius: KdsScale.current.s(4)
-                color: strip.allDayOpen ? AppColors.brand : allDayArea.pressed ? "#40FFFFFF" : "#1FFFFFFF"
+                color: strip.allDayOpen ? AppColors.brand : allDayArea.pressed ? AppColors.kds.stripTogglePressed : AppColors.kds.stripToggle
             }
             Row {
                 id: allDayRow
@@ -82,7 +82,7 @@ Rectangle {
                 width: parent.width
                 height: KdsScale.current.s(44)
                 radius: KdsScale.current.s(4)
-                color: recentArea.pressed ? "#33FFFFFF" : "transparent"
+                color: recentArea.pressed ? AppColors.kds.chromePressed : "transparent"
             }
             Row {
                 id: recentRow
@@ -92,13 +92,13 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "history"
                     size: KdsScale.current.s(18)
-                    color: "#B3FFFFFF"
+                    color: AppColors.kds.chromeTextDim
                 }
                 KdsText {
                     anchors.verticalCenter: parent.verticalCenter
                     text: L10n.current.tr("kds_recent_title")
                     textStyle: KdsType.stripMeta
-                    tone: "#B3FFFFFF"
+                    tone: AppColors.kds.chromeTextDim
                 }
             }
             MouseArea {
@@ -123,7 +123,7 @@ Rectangle {
             implicitWidth: KdsScale.current.s(10)
             implicitHeight: KdsScale.current.s(10)
             radius: width / 2
-            color: green ? "#16A34A" : "#DC2626"
+            color: green ? AppColors.kds.success : AppColors.error
         }
     }
 }

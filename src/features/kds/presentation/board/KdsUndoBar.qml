@@ -22,7 +22,7 @@ Rectangle {
         KdsGlyph {
             name: "check_circle"
             size: KdsScale.current.s(22)
-            color: "#16A34A"
+            color: AppColors.kds.success
         }
         KdsText {
             objectName: "kds-undo-text"
@@ -39,12 +39,12 @@ Rectangle {
             visible: bar.undo.barCanUndo
             flat: true
             implicitHeight: KdsScale.current.s(44)
-            background: Rectangle { color: undoButton.down ? "#33FFFFFF" : "transparent" }
+            background: Rectangle { color: undoButton.down ? AppColors.kds.chromePressed : "transparent" }
             contentItem: KdsText {
                 text: L10n.current.tr("kds_undo_action")
                 textStyle: KdsType.button
-                tone: "#FBBF24"
-                color: "#FBBF24"
+                tone: AppColors.kds.undoAction
+                color: AppColors.kds.undoAction
                 leftPadding: KdsScale.current.s(16)
                 rightPadding: KdsScale.current.s(16)
             }
@@ -56,11 +56,11 @@ Rectangle {
             flat: true
             implicitWidth: KdsScale.current.s(44)
             implicitHeight: KdsScale.current.s(44)
-            background: Rectangle { color: closeButton.down ? "#33FFFFFF" : "transparent" }
+            background: Rectangle { color: closeButton.down ? AppColors.kds.chromePressed : "transparent" }
             contentItem: KdsGlyph {
                 name: "close"
                 size: KdsScale.current.s(20)
-                color: "#B3FFFFFF"
+                color: AppColors.kds.chromeTextDim
             }
             onClicked: bar.undo.dismissBar()
         }

@@ -65,7 +65,7 @@ Dialog {
             Layout.rightMargin: KdsScale.current.s(16)
             Layout.bottomMargin: KdsScale.current.s(16)
             implicitHeight: KdsScale.current.s(44)
-            background: Rectangle { color: "#DC2626"; opacity: confirm.down ? 0.85 : 1.0 }
+            background: Rectangle { color: AppColors.error; opacity: confirm.down ? 0.85 : 1.0 }
             contentItem: KdsText {
                 text: L10n.current.tr("cancel_order")
                 textStyle: KdsType.button

@@ -20,17 +20,17 @@ Rectangle {
     default property alias content: inner.data
     signal tapped()
 
-    readonly property color foreground: tileStyle === "selected" ? "#166534"
-                                        : tileStyle === "inert" ? "#94A3B8"
-                                        : tileStyle === "neutral" ? "#334155" : "#0F172A"
+    readonly property color foreground: tileStyle === "selected" ? AppColors.kds.tileSelectedContent
+                                        : tileStyle === "inert" ? AppColors.kds.disabledContent
+                                        : tileStyle === "neutral" ? AppColors.kds.tileNeutralContent : AppColors.kds.tileContent
     readonly property real padding: KdsScale.current.s(spacing)
 
     implicitHeight: Math.max(KdsScale.current.s(minimumHeight), inner.childrenRect.height + 2 * padding)
-    color: tileStyle === "selected" ? "#DCFCE7" : tileStyle === "inert" ? "#F8FAFC"
-         : tileStyle === "mint" ? "#A7F3D0" : "#FFFFFF"
+    color: tileStyle === "selected" ? AppColors.kds.tileSelectedFill : tileStyle === "inert" ? AppColors.kds.tileInertFill
+         : tileStyle === "mint" ? AppColors.kds.tileChosen : AppColors.kds.controlFill
     border.width: 1
-    border.color: tileStyle === "selected" ? "#16A34A" : tileStyle === "mint" ? "#A7F3D0"
-                : tileStyle === "plain" ? "#FFFFFF" : "#CBD5E1"
+    border.color: tileStyle === "selected" ? AppColors.kds.success : tileStyle === "mint" ? AppColors.kds.tileChosen
+                : tileStyle === "plain" ? AppColors.kds.controlFill : AppColors.kds.controlOutline
 
     Item {
         id: inner
@@ -39,7 +39,7 @@ Rectangle {
     }
     Rectangle {
         anchors.fill: parent
-        color: "#0F172A"
+        color: AppColors.kds.controlPressShade
         opacity: press.pressed ? 0.12 : 0
     }
     MouseArea {

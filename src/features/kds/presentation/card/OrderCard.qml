@@ -97,7 +97,7 @@ Rectangle {
                             width: parent.width
                             color: AppColors.tokens.surfaceMuted
                             implicitHeight: comboColumn.implicitHeight
-                            Rectangle { width: KdsScale.current.s(3); height: parent.height; color: "#94A3B8" }
+                            Rectangle { width: KdsScale.current.s(3); height: parent.height; color: AppColors.kds.comboBar }
                             Column {
                                 id: comboColumn
                                 x: KdsScale.current.s(3)

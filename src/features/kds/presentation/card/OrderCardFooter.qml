@@ -21,7 +21,7 @@ Column {
         height: KdsScale.current.s(34)
         enabled: footer.interactive
         background: Rectangle {
-            color: footer.card.footer === "acknowledgeStop" ? "#DC2626" : "#475569"
+            color: footer.card.footer === "acknowledgeStop" ? AppColors.error : AppColors.kds.ticketAction
             opacity: action.down ? 0.85 : 1.0
         }
         contentItem: KdsText {

@@ -41,9 +41,9 @@ Item {
         objectName: "kds-ticket-highlight"
         anchors.fill: parent
         visible: wrapper.highlighted
-        color: AppColors.alpha("#F59E0B", 0.14)
+        color: AppColors.alpha(AppColors.kds.ticketHighlight, 0.14)
         border.width: KdsScale.current.s(3)
-        border.color: "#F59E0B"
+        border.color: AppColors.kds.ticketHighlight
     }
 
     Rectangle {
@@ -98,8 +98,8 @@ Item {
             width: KdsScale.current.s(28)
             height: width
             radius: width / 2
-            color: wrapper.selected ? "#16A34A" : "white"
-            border.color: wrapper.selected ? "#16A34A" : "#CBD5E1"
+            color: wrapper.selected ? AppColors.kds.success : "white"
+            border.color: wrapper.selected ? AppColors.kds.success : AppColors.kds.controlOutline
             border.width: KdsScale.current.s(2)
             KdsGlyph {
                 anchors.centerIn: parent

@@ -6,7 +6,7 @@ import Kds
 Column {
     id: section
     property string title
-    property color color: "#334155"
+    property color color: AppColors.kds.dashboardHeader
     property real headerHeight: 60
     property real rowHeight: 96
     property Component headerContent

@@ -95,7 +95,7 @@ Item {
                             objectName: "kdsHomeKitchenSection"
                             width: sections.columnWidth
                             title: L10n.current.tr("kds_home_kitchen")
-                            color: "#334155"
+                            color: AppColors.kds.dashboardHeader
                             headerHeight: 60
                             rowHeight: 96
                             KdsDashboardRow {
@@ -103,7 +103,7 @@ Item {
                                 label: L10n.current.tr("kds_home_new_orders")
                                 count: controller.newCount
                                 showCount: true
-                                countColor: AppColors.tokens.isDark ? "#CBD5E1" : "#475569"
+                                countColor: AppColors.kds.dashboardNewCount
                                 onTapped: home.openBoard()
                             }
                             KdsDashboardRow {
@@ -111,7 +111,7 @@ Item {
                                 label: L10n.current.tr("status_cooking")
                                 count: controller.cookingCount
                                 showCount: true
-                                countColor: AppColors.tokens.isDark ? "#F6AD55" : AppColors.amber
+                                countColor: AppColors.kds.dashboardCookingCount
                                 onTapped: home.openBoard()
                             }
                             KdsDashboardRow {
@@ -119,7 +119,7 @@ Item {
                                 label: L10n.current.tr("status_ready")
                                 count: controller.readyCount
                                 showCount: true
-                                countColor: AppColors.tokens.isDark ? "#4ADE80" : "#16A34A"
+                                countColor: AppColors.kds.dashboardReadyCount
                                 onTapped: home.openBoard()
                             }
                         }
@@ -128,7 +128,7 @@ Item {
                             objectName: "kdsHomeDishesSection"
                             width: sections.columnWidth
                             title: L10n.current.tr("kds_home_dishes")
-                            color: "#2563EB"
+                            color: AppColors.kds.dashboardDishesHeader
                             headerHeight: 60
                             rowHeight: 96
                             KdsDashboardRow {
@@ -136,7 +136,7 @@ Item {
                                 label: L10n.current.tr("kds_home_dish_list")
                                 count: controller.dishCount
                                 showCount: true
-                                countColor: AppColors.tokens.isDark ? "#60A5FA" : "#2563EB"
+                                countColor: AppColors.kds.dashboardDishCount
                                 onTapped: home.openBoard()
                             }
                         }
@@ -171,8 +171,8 @@ Item {
                                             horizontalAlignment: Text.AlignHCenter
                                             text: controller.sinceText
                                             textStyle: KdsType.body
-                                            tone: "#E6FFFFFF"
-                                            color: "#E6FFFFFF"
+                                            tone: AppColors.kds.dashboardSince
+                                            color: AppColors.kds.dashboardSince
                                             font.pixelSize: Math.round(KdsScale.current.s(17))
                                         }
                                     }
@@ -211,7 +211,7 @@ Item {
                     anchors.topMargin: KdsScale.current.s(4)
                     z: -1
                     radius: parent.radius
-                    color: "#33000000"
+                    color: AppColors.kds.fabShadow
                 }
 
                 RowLayout {

@@ -10,7 +10,7 @@ Flickable {
     id: empty
     property bool busy: false
     property string icon: "done_all"
-    property color iconColor: "#94A3B8"
+    property color iconColor: AppColors.kds.emptyStateIcon
     property string title
     property string hint
     property string actionText

@@ -25,7 +25,7 @@ Item {
         visible: ctl.body !== "rows"
         busy: ctl.body === "connecting"
         icon: ctl.body === "failed" ? "wifi_off" : "done_all"
-        iconColor: ctl.body === "failed" ? "#DC2626" : "#94A3B8"
+        iconColor: ctl.body === "failed" ? AppColors.error : AppColors.kds.emptyStateIcon
         title: ctl.body === "connecting" ? L10n.current.tr("kds_connecting")
              : ctl.body === "failed" ? L10n.current.tr("kds_load_failed")
              : L10n.current.tr("kds_items_empty")

@@ -86,7 +86,7 @@ Item {
         width: Math.max(0, Math.min(implicitWidth, row.leftEnd - x - (tagRow.visible ? tagRow.width + row.gap : 0)))
         text: row.name
         textStyle: KdsType.dishName
-        tone: row.foreign ? "#94A3B8" : AppColors.tokens.textPrimary
+        tone: row.foreign ? AppColors.kds.lineForeign : AppColors.tokens.textPrimary
         elide: Text.ElideRight
         maximumLineCount: 1
     }
@@ -126,7 +126,7 @@ Item {
         visible: row.note !== ""
         text: row.note
         textStyle: KdsType.dishMeta
-        tone: "#DC2626"
+        tone: AppColors.error
         elide: Text.ElideRight
         maximumLineCount: 1
     }
@@ -141,8 +141,7 @@ Item {
         horizontalAlignment: Text.AlignRight
         text: row.timerText
         textStyle: KdsType.tableCell
-        // Slate on the light canvas; on the dark one slate would not read.
-        tone: row.timerCritical ? "#DC2626" : AppColors.dark ? AppColors.tokens.textSecondary : "#475569"
+        tone: row.timerCritical ? AppColors.error : AppColors.kds.lineTimer
     }
 
     KdsText {

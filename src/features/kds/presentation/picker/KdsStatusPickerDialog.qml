@@ -73,7 +73,7 @@ Popup {
     height: Math.min(implicitHeight, Math.min(Math.max(0.78 * _windowHeight, s(420)), s(820)),
                      _windowHeight - 2 * s(20))
 
-    Overlay.modal: Rectangle { color: "#99000000" }
+    Overlay.modal: Rectangle { color: AppColors.kds.scrim }
 
     // Closed by a tap outside or Escape: nothing chosen.
     onClosed: ctl.dismiss()
@@ -101,7 +101,7 @@ Popup {
         objectName: "kds-picker-box"
         color: AppColors.tokens.chrome
         border.width: 1
-        border.color: "#334155"
+        border.color: AppColors.kds.dialogOutline
     }
 
     contentItem: ColumnLayout {
@@ -263,7 +263,7 @@ Popup {
                                 anchors.centerIn: parent
                                 size: dialog.s(26)
                                 text: KdsIcons.glyph("keyboard_arrow_down") || "\ue313"
-                                color: ctl.canStepDown ? "#334155" : "#CBD5E1"
+                                color: ctl.canStepDown ? AppColors.kds.tileNeutralContent : AppColors.kds.tileInertIcon
                             }
                         }
                         KdsText {
@@ -283,7 +283,7 @@ Popup {
                                 anchors.centerIn: parent
                                 size: dialog.s(26)
                                 text: KdsIcons.glyph("keyboard_arrow_up") || "\ue316"
-                                color: ctl.canStepUp ? "#334155" : "#CBD5E1"
+                                color: ctl.canStepUp ? AppColors.kds.tileNeutralContent : AppColors.kds.tileInertIcon
                             }
                         }
                     }
@@ -346,7 +346,7 @@ Popup {
                             Layout.bottomMargin: dialog.s(4)
                             visible: rungBlock.modelData.dividerBefore
                             implicitHeight: 1
-                            color: "#475569"
+                            color: AppColors.kds.pickerRungDivider
                         }
                         PickerRung {
                             Layout.fillWidth: true
@@ -372,7 +372,7 @@ Popup {
                 anchors.top: parent.top
                 width: parent.width
                 height: 1
-                color: "#334155"
+                color: AppColors.kds.dialogOutline
             }
 
             BarAction {
@@ -406,7 +406,7 @@ Popup {
         implicitHeight: chipRow.implicitHeight + dialog.s(6)
         width: implicitWidth
         height: implicitHeight
-        color: "#33FFFFFF"
+        color: AppColors.kds.pickerChip
         Row {
             id: chipRow
             anchors.verticalCenter: parent.verticalCenter
@@ -483,7 +483,7 @@ Popup {
                     anchors.centerIn: parent
                     text: L10n.current.tr("kds_item_added")
                     textStyle: KdsType.tag
-                    tone: AppColors.tokens.isDark ? "#FBBF24" : AppColors.amber
+                    tone: AppColors.kds.pickerAddedText
                 }
             }
         }
@@ -505,9 +505,9 @@ Popup {
         signal tapped()
 
         implicitHeight: Math.max(dialog.s(64), rungText.implicitHeight + dialog.s(20))
-        color: gate === "current" ? "#38A169" : gate === "allowed" ? "#FFFFFF" : "#E2E8F0"
+        color: gate === "current" ? AppColors.brand : gate === "allowed" ? AppColors.kds.controlFill : AppColors.kds.disabledFill
         border.width: gate === "locked" ? 0 : 1
-        border.color: gate === "current" ? "#2F855A" : "#CBD5E1"
+        border.color: gate === "current" ? AppColors.kds.pickerRungCurrentOutline : AppColors.kds.controlOutline
         Behavior on color { ColorAnimation { duration: 200 } }
 
         Column {
@@ -521,7 +521,7 @@ Popup {
                 text: rung.label
                 textStyle: KdsType.modalTitle
                 font.pixelSize: Math.round(KdsType.modalTitle.pixelSize * 1.35)
-                tone: rung.gate === "current" ? "white" : rung.gate === "allowed" ? "#111827" : "#94A3B8"
+                tone: rung.gate === "current" ? "white" : rung.gate === "allowed" ? AppColors.kds.pickerRungText : AppColors.kds.disabledContent
                 wrapMode: Text.Wrap
                 Behavior on color { ColorAnimation { duration: 200 } }
             }
@@ -533,7 +533,7 @@ Popup {
                 text: rung.reason
                 textStyle: KdsType.caption
                 font.pixelSize: Math.round(KdsType.caption.pixelSize * 1.15)
-                tone: "#64748B"
+                tone: AppColors.kds.pickerRungReason
                 wrapMode: Text.Wrap
             }
         }
@@ -544,11 +544,11 @@ Popup {
             visible: rung.gate === "locked"
             size: dialog.s(22)
             text: KdsIcons.glyph("lock") || "\ue897"
-            color: "#94A3B8"
+            color: AppColors.kds.disabledContent
         }
         Rectangle {
             anchors.fill: parent
-            color: "#0F172A"
+            color: AppColors.kds.controlPressShade
             opacity: rungPress.pressed ? 0.12 : 0
         }
         Rectangle {
@@ -577,7 +577,7 @@ Popup {
         signal tapped()
         implicitWidth: actionRow.implicitWidth + dialog.s(28)
         implicitHeight: dialog.s(48)
-        color: actionPress.pressed ? "#1AFFFFFF" : "transparent"
+        color: actionPress.pressed ? AppColors.kds.dialogPressed : "transparent"
         Row {
             id: actionRow
             anchors.centerIn: parent
@@ -586,7 +586,7 @@ Popup {
                 visible: action.glyph.length > 0
                 size: dialog.s(22)
                 text: action.glyph
-                color: "#E2E8F0"
+                color: AppColors.kds.dialogAction
                 anchors.verticalCenter: parent.verticalCenter
             }
             KdsText {
@@ -594,7 +594,7 @@ Popup {
                 textStyle: KdsType.button
                 font.pixelSize: Math.round(KdsType.button.pixelSize * 1.2)
                 font.letterSpacing: 0.8
-                tone: "#E2E8F0"
+                tone: AppColors.kds.dialogAction
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

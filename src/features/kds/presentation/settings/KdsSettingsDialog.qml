@@ -40,7 +40,7 @@ Popup {
     width: Math.min(s(900), _windowWidth - 2 * s(20))
     height: Math.min(implicitHeight, _windowHeight - 2 * s(20))
 
-    Overlay.modal: Rectangle { color: "#99000000" }
+    Overlay.modal: Rectangle { color: AppColors.kds.scrim }
 
     // Escape or a tap outside closed the popup itself: that is Cancel.
     onClosed: {
@@ -75,7 +75,7 @@ Popup {
         objectName: "kds-settings-box"
         color: AppColors.tokens.chrome
         border.width: 1
-        border.color: "#334155"
+        border.color: AppColors.kds.dialogOutline
     }
 
     contentItem: ColumnLayout {
@@ -107,12 +107,12 @@ Popup {
                 width: dialog.s(48)
                 height: dialog.s(48)
                 enabled: !ctl.busy
-                color: closeArea.pressed ? "#1AFFFFFF" : "transparent"
+                color: closeArea.pressed ? AppColors.kds.dialogPressed : "transparent"
                 KdsGlyph {
                     anchors.centerIn: parent
                     name: "close"
                     size: dialog.s(26)
-                    color: closeButton.enabled ? "#E2E8F0" : "#64748B"
+                    color: closeButton.enabled ? AppColors.kds.dialogAction : AppColors.kds.dialogActionDisabled
                 }
                 MouseArea {
                     id: closeArea
@@ -146,9 +146,9 @@ Popup {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     implicitHeight: Math.max(dialog.s(48), tabText.implicitHeight + dialog.s(12))
-                    color: current ? AppColors.brand : tabArea.pressed ? "#1AFFFFFF" : "transparent"
+                    color: current ? AppColors.brand : tabArea.pressed ? AppColors.kds.dialogPressed : "transparent"
                     border.width: current ? 0 : 1
-                    border.color: "#475569"
+                    border.color: AppColors.kds.settingsTabOutline
                     KdsText {
                         id: tabText
                         anchors.centerIn: parent
@@ -158,7 +158,7 @@ Popup {
                         textStyle: KdsType.button
                         font.pixelSize: Math.round(KdsType.button.pixelSize * 1.1)
                         font.letterSpacing: 0.6
-                        tone: tabButton.current ? "white" : "#CBD5E1"
+                        tone: tabButton.current ? "white" : AppColors.kds.settingsTabText
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
                         elide: Text.ElideRight
@@ -220,7 +220,7 @@ Popup {
             Layout.fillWidth: true
             Layout.topMargin: dialog.s(8)
             implicitHeight: 1
-            color: "#334155"
+            color: AppColors.kds.dialogOutline
         }
 
         // Footer.
@@ -241,7 +241,7 @@ Popup {
                 Layout.fillWidth: true
                 text: ctl.footerMessage
                 textStyle: KdsType.bodyStrong
-                tone: "#F87171"
+                tone: AppColors.kds.dialogWarning
                 wrapMode: Text.Wrap
                 maximumLineCount: 3
                 elide: Text.ElideRight

@@ -13,9 +13,9 @@ Rectangle {
     implicitHeight: KdsScale.current.s(48)
     opacity: enabled ? 1 : 0.45
     color: filled ? (buttonArea.pressed ? Qt.darker(AppColors.brand, 1.15) : AppColors.brand)
-                  : (buttonArea.pressed ? "#1AFFFFFF" : "transparent")
+                  : (buttonArea.pressed ? AppColors.kds.dialogPressed : "transparent")
     border.width: filled ? 0 : 1
-    border.color: "#64748B"
+    border.color: AppColors.kds.dialogButtonOutline
     KdsText {
         id: buttonText
         anchors.centerIn: parent

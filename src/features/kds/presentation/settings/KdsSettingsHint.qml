@@ -9,6 +9,6 @@ KdsText {
     property bool warning: false
     Layout.fillWidth: true
     textStyle: KdsType.body
-    tone: warning ? "#F87171" : "#94A3B8"
+    tone: warning ? AppColors.kds.dialogWarning : AppColors.kds.dialogHint
     wrapMode: Text.Wrap
 }

@@ -39,7 +39,7 @@ Popup {
     height: Math.min(implicitHeight, Math.min(Math.max(0.8 * _windowHeight, s(420)), s(860)),
                      _windowHeight - 2 * s(20))
 
-    Overlay.modal: Rectangle { color: "#80000000" }
+    Overlay.modal: Rectangle { color: AppColors.kds.techCardScrim }
 
     onClosed: {
         // A load still running is dropped with the opening.
@@ -108,7 +108,7 @@ Popup {
                         Layout.alignment: Qt.AlignHCenter
                         size: dialog.s(40)
                         text: KdsIcons.glyph("wifi_off") || KdsIcons.glyph("cloud_off")
-                        color: "#94A3B8"
+                        color: AppColors.kds.emptyStateIcon
                     }
                     KdsText {
                         Layout.fillWidth: true
