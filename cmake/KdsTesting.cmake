@@ -34,8 +34,15 @@ function(kds_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test kds_testsupport ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
+    # In a cross build the unit and integration tests are the ones run under
+    # emulation, labelled with the Debian architecture (KdsPackaging.cmake):
+    # scripts/test-arm64 runs ctest -L arm64.
+    set(_labels ${ARG_LABEL})
+    if(CMAKE_CROSSCOMPILING AND KDS_DEB_ARCH AND ARG_LABEL MATCHES "^(unit|integration)$")
+        list(APPEND _labels ${KDS_DEB_ARCH})
+    endif()
     set_tests_properties(${name} PROPERTIES
-        LABELS ${ARG_LABEL}
+        LABELS "${_labels}"
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KDS_SOURCE_DIR=${CMAKE_SOURCE_DIR};KDS_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
