@@ -17,10 +17,14 @@ function(kds_sources_exist out name)
     endforeach()
 endfunction()
 
-# kds_add_test(<name> SOURCES ... [LIBS ...] [LABEL unit|integration|qml|e2e] [TIMEOUT s])
+# kds_add_test(<name> SOURCES ... [LIBS ...] [LABEL unit|integration|qml|e2e] [TIMEOUT s]
+#              [NOT_EMULATED <why>])
 # Every test runs under the offscreen platform unless it sets its own.
+# NOT_EMULATED keeps a test out of the runs under emulation of a cross
+# build: Debian 12's qemu-user (7.2) cannot start child processes for Qt
+# (its clone() lacks CLONE_PIDFD, which Qt's process start relies on).
 function(kds_add_test name)
-    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT;NOT_EMULATED" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_LABEL)
         set(ARG_LABEL unit)
     endif()
@@ -34,8 +38,19 @@ function(kds_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test kds_testsupport ${ARG_LIBS})
     add_test(NAME ${name} COMMAND ${name})
+    # In a cross build the unit and integration tests are the ones run under
+    # emulation, labelled with the Debian architecture (KdsPackaging.cmake):
+    # scripts/test-arm64 runs ctest -L arm64.
+    set(_labels ${ARG_LABEL})
+    if(CMAKE_CROSSCOMPILING AND KDS_DEB_ARCH AND ARG_LABEL MATCHES "^(unit|integration)$")
+        if(ARG_NOT_EMULATED)
+            message(STATUS "${name} is not run under emulation: ${ARG_NOT_EMULATED}")
+        else()
+            list(APPEND _labels ${KDS_DEB_ARCH})
+        endif()
+    endif()
     set_tests_properties(${name} PROPERTIES
-        LABELS ${ARG_LABEL}
+        LABELS "${_labels}"
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KDS_SOURCE_DIR=${CMAKE_SOURCE_DIR};KDS_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endfunction()

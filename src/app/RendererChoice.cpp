@@ -48,7 +48,7 @@ RendererChoice RendererChoice::decide(const Inputs &inputs, const Probe &probe)
     return decided(Renderer::Default, QStringLiteral("OpenGL is %1").arg(*openGl) + ignored);
 }
 
-RendererChoice::Inputs RendererChoice::inputsOf(const PreferenceStore &store)
+RendererChoice::Inputs RendererChoice::inputsOf(const PreferenceStore &store, const QString &devRoot)
 {
     Inputs inputs;
     inputs.quickBackend = qEnvironmentVariable("QT_QUICK_BACKEND");
@@ -56,7 +56,7 @@ RendererChoice::Inputs RendererChoice::inputsOf(const PreferenceStore &store)
         inputs.quickBackend = qEnvironmentVariable("QMLSCENE_DEVICE");
     inputs.rhiBackend = qEnvironmentVariable("QSG_RHI_BACKEND");
     inputs.preference = store.getString(kPreferenceKey).value_or(QString());
-    inputs.graphicsDevice = hasGraphicsDevice();
+    inputs.graphicsDevice = hasGraphicsDevice(devRoot);
     return inputs;
 }
 

@@ -33,7 +33,8 @@ public:
 
     // The probe runs only when neither the environment nor the preference decides.
     static RendererChoice decide(const Inputs &inputs, const Probe &probe);
-    static Inputs inputsOf(const PreferenceStore &store);
+    // devRoot: where the device nodes are ("/dev"; a folder of its own in tests).
+    static Inputs inputsOf(const PreferenceStore &store, const QString &devRoot = QStringLiteral("/dev"));
     // Needs the application object; makes and drops one OpenGL context.
     static std::optional<QString> probeOpenGl();
     static bool isSoftwareRasteriser(const QString &openGlRenderer);
