@@ -1,0 +1,207 @@
+#include "features/history/data/KdsHistoryStore.h"
+
+#include "core/async/Scheduler.h"
+#include "core/providers/CoreProviders.h"
+#include "core/storage/PreferenceStore.h"
+#include "features/history/data/KdsHistoryDatabase.h"
+#include "features/history/data/KdsHistoryLog.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QPointer>
+
+// Lives on the store's thread and owns the connection there.
+class KdsHistoryWorker : public QObject {
+public:
+    explicit KdsHistoryWorker(const QString &path)
+        : m_db(std::make_unique<KdsHistoryDatabase>(path, KdsHistoryDatabase::Mode::readWrite))
+    {
+    }
+
+    // The open database, or none.
+    KdsHistoryDatabase *database()
+    {
+        return ensureOpen() ? m_db.get() : nullptr;
+    }
+
+    // False once recording has stopped.
+    bool write(const QList<KdsHistoryEvent> &events)
+    {
+        if (!ensureOpen() || m_stopped)
+            return false;
+        if (m_db->write(events))
+            return true;
+        // A file found damaged in use starts over, as one found so at start.
+        if (m_db->lastFailureWasCorruption() && m_db->restartAfterCorruption() && m_db->write(events))
+            return true;
+        m_stopped = true;
+        if (!m_db->hasWarned() || m_db->isOpen())
+            qCWarning(lcHistory).noquote() << "history could not be written to" << m_db->path()
+                                           << "(" + m_db->error() + "); recording stops, the board carries on";
+        return false;
+    }
+
+    void close()
+    {
+        if (m_db && m_db->isOpen())
+            (void)m_db->sync();
+        m_db.reset();
+    }
+
+private:
+    bool ensureOpen()
+    {
+        if (!m_db)
+            return false;
+        if (m_tried)
+            return m_db->isOpen();
+        m_tried = true;
+        if (!m_db->open()) {
+            m_stopped = true;
+            // One warning: a damaged file moved aside has been told of already.
+            if (!m_db->hasWarned())
+                qCWarning(lcHistory).noquote() << "history database" << m_db->path() << "cannot be opened ("
+                                                      + m_db->error() + "); nothing is recorded, the board carries on";
+        }
+        return m_db->isOpen();
+    }
+
+    std::unique_ptr<KdsHistoryDatabase> m_db;
+    bool m_tried = false;
+    bool m_stopped = false;
+};
+
+namespace {
+
+// Answers reach the application thread, where the rest of the code expects them.
+template <typename F>
+void onAppThread(F f)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
+}
+
+} // namespace
+
+KdsHistoryStore::KdsHistoryStore(const QString &path, Scheduler &scheduler, int keepDays, QObject *parent)
+    : QObject(parent), m_path(path), m_scheduler(scheduler), m_keepDays(std::max(1, keepDays))
+{
+    m_thread.setObjectName(QStringLiteral("kds-history"));
+    m_worker = new KdsHistoryWorker(path);
+    m_worker->moveToThread(&m_thread);
+    m_thread.start(QThread::LowPriority);
+    // Opened and pruned at once, then once a day.
+    (void)prune();
+    m_pruneTimer = m_scheduler.startPeriodic(kPruneInterval, [this] { (void)prune(); });
+}
+
+KdsHistoryStore::~KdsHistoryStore()
+{
+    m_pruneTimer.reset();
+    m_syncTimer.reset();
+    // Queued after every write asked before, so those land first.
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] {
+        worker->close();
+        delete worker;
+        QThread::currentThread()->quit();
+    }, Qt::QueuedConnection);
+    m_thread.wait();
+}
+
+template <typename R>
+QFuture<R> KdsHistoryStore::ask(std::function<R(KdsHistoryDatabase &)> work, R otherwise)
+{
+    Completer<R> done;
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, work = std::move(work), otherwise = std::move(otherwise),
+                                         done]() mutable {
+        KdsHistoryDatabase *db = worker->database();
+        R result = db ? work(*db) : std::move(otherwise);
+        onAppThread([done, result = std::move(result)]() mutable { done.complete(std::move(result)); });
+    }, Qt::QueuedConnection);
+    return done.future();
+}
+
+void KdsHistoryStore::record(QList<KdsHistoryEvent> events)
+{
+    if (events.isEmpty() || !m_recording)
+        return;
+    QPointer<KdsHistoryStore> self(this);
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, events = std::move(events), self] {
+        const bool written = worker->write(events);
+        onAppThread([self, written] {
+            if (!self)
+                return;
+            if (written) {
+                Q_EMIT self->recorded();
+            } else {
+                self->m_recording = false;
+            }
+        });
+    }, Qt::QueuedConnection);
+    scheduleSync();
+}
+
+void KdsHistoryStore::scheduleSync()
+{
+    if (m_syncTimer && m_syncTimer->isActive())
+        return;
+    m_syncTimer = m_scheduler.startOneShot(kSyncDelay, [this] {
+        m_syncTimer.reset();
+        (void)flush();
+    });
+}
+
+QFuture<void> KdsHistoryStore::flush()
+{
+    Completer<void> done;
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, done]() mutable {
+        if (KdsHistoryDatabase *db = worker->database())
+            (void)db->sync();
+        onAppThread([done]() mutable { done.complete(); });
+    }, Qt::QueuedConnection);
+    return done.future();
+}
+
+QFuture<KdsStripFigures> KdsHistoryStore::stripFigures(qint64 now)
+{
+    return ask<KdsStripFigures>([now](KdsHistoryDatabase &db) {
+        const qint64 dayStart = kdsDayStart(QDateTime::fromMSecsSinceEpoch(now).date());
+        return kdsStripFigures(db.recentTickets(dayStart, now - kKdsStripWindowMs), now);
+    });
+}
+
+QFuture<KdsServiceReport> KdsHistoryStore::serviceReport(const QDate &today)
+{
+    return ask<KdsServiceReport>([today](KdsHistoryDatabase &db) {
+        // The week before today up to its end: the days the screen compares.
+        QList<KdsTicketHistory> tickets = db.tickets(kdsDayStart(today.addDays(-7)), kdsDayStart(today.addDays(-6)), true);
+        tickets += db.tickets(kdsDayStart(today.addDays(-1)), kdsDayStart(today.addDays(1)), true);
+        return kdsServiceReport(tickets, today);
+    }, kdsServiceReport({}, today));
+}
+
+QFuture<QList<KdsTicketHistory>> KdsHistoryStore::tickets(qint64 from, qint64 to)
+{
+    return ask<QList<KdsTicketHistory>>([from, to](KdsHistoryDatabase &db) { return db.tickets(from, to, true); });
+}
+
+QFuture<int> KdsHistoryStore::prune()
+{
+    const qint64 before = kdsDayStart(m_scheduler.now().date().addDays(-m_keepDays));
+    return ask<int>([before](KdsHistoryDatabase &db) { return db.prune(before); }, 0);
+}
+
+QFuture<QString> KdsHistoryStore::integrityCheck()
+{
+    return ask<QString>([](KdsHistoryDatabase &db) { return db.integrityCheck(); }, QStringLiteral("not open"));
+}
+
+const Provider<KdsHistoryStore> kdsHistoryProvider("kdsHistoryProvider", [](ProviderRef &ref) {
+    auto preferences = ref.read(preferenceStoreProvider);
+    auto scheduler = ref.read(schedulerProvider);
+    const int keepDays = preferences->getInt(KdsHistoryStore::kKeepDaysKey).value_or(KdsHistoryStore::kDefaultKeepDays);
+    // Deleted at once, not later: at the end of the run no event loop is left
+    // to run a later deletion, and the last events must still reach the file.
+    return std::shared_ptr<KdsHistoryStore>(
+        new KdsHistoryStore(KdsHistoryDatabase::pathFor(preferences->filePath()), *scheduler, keepDays),
+        [uses = HolderUses{preferences, scheduler}](KdsHistoryStore *store) { delete store; });
+});
