@@ -602,27 +602,38 @@ QList<KdsTicketHistory> KdsHistoryDatabase::readTickets(QSqlQuery &q, QList<qint
     return out;
 }
 
-QList<KdsTicketHistory> KdsHistoryDatabase::tickets(qint64 from, qint64 to, bool withLines) const
+QList<KdsTicketHistory> KdsHistoryDatabase::tickets(qint64 from, qint64 to, bool withLines, QString *error) const
 {
-    if (!m_open)
+    if (!m_open) {
+        if (error)
+            *error = QStringLiteral("not open");
         return {};
+    }
     QSqlQuery q(m_statements->db);
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT %1 FROM tickets WHERE fired_at >= ? AND fired_at < ? ORDER BY fired_at, id")
                   .arg(kTicketColumns));
     q.addBindValue(from);
     q.addBindValue(to);
-    if (!q.exec())
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
         return {};
+    }
     QList<qint64> ids;
     QList<KdsTicketHistory> out = readTickets(q, &ids);
-    if (withLines && !out.isEmpty())
-        readLines(out, ids, from, to);
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = q.lastError().text();
+        return {};
+    }
+    if (withLines && !out.isEmpty() && !readLines(out, ids, from, to, error))
+        return {};
     return out;
 }
 
-void KdsHistoryDatabase::readLines(QList<KdsTicketHistory> &tickets, const QList<qint64> &ids, qint64 from,
-                                   qint64 to) const
+bool KdsHistoryDatabase::readLines(QList<KdsTicketHistory> &tickets, const QList<qint64> &ids, qint64 from,
+                                   qint64 to, QString *error) const
 {
     QHash<qint64, qsizetype> index;
     index.reserve(ids.size());
@@ -637,8 +648,11 @@ void KdsHistoryDatabase::readLines(QList<KdsTicketHistory> &tickets, const QList
         " WHERE t.fired_at >= ? AND t.fired_at < ? AND e.line_id IS NOT NULL ORDER BY e.ticket_id, e.id"));
     q.addBindValue(from);
     q.addBindValue(to);
-    if (!q.exec())
-        return;
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
     qint64 current = -1;
     KdsTicketHistory *ticket = nullptr;
     QHash<QString, qsizetype> lines;
@@ -679,6 +693,12 @@ void KdsHistoryDatabase::readLines(QList<KdsTicketHistory> &tickets, const QList
                 ++line.stepsBack;
         }
     }
+    if (q.lastError().isValid()) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    return true;
 }
 
 QList<KdsTicketHistory> KdsHistoryDatabase::recentTickets(qint64 firedFrom, qint64 readySince) const

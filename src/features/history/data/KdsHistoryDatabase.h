@@ -58,7 +58,8 @@ public:
     int prune(qint64 before);
 
     // Tickets fired in [from, to), oldest first; with their lines when asked.
-    QList<KdsTicketHistory> tickets(qint64 from, qint64 to, bool withLines) const;
+    // A read that fails gives none, and the cause in `error` when given.
+    QList<KdsTicketHistory> tickets(qint64 from, qint64 to, bool withLines, QString *error = nullptr) const;
     // Tickets fired since `firedFrom` or ready since `readySince`, without lines.
     QList<KdsTicketHistory> recentTickets(qint64 firedFrom, qint64 readySince) const;
     // "ok", or what the check found.
@@ -76,7 +77,8 @@ private:
     bool recomputeLate(qint64 id);
     bool fail(const QSqlQuery &query);
     QList<KdsTicketHistory> readTickets(QSqlQuery &query, QList<qint64> *ids = nullptr) const;
-    void readLines(QList<KdsTicketHistory> &tickets, const QList<qint64> &ids, qint64 from, qint64 to) const;
+    bool readLines(QList<KdsTicketHistory> &tickets, const QList<qint64> &ids, qint64 from, qint64 to,
+                   QString *error) const;
 
     QString m_path;
     Mode m_mode;

@@ -5,6 +5,7 @@
 #include "core/storage/PreferenceStore.h"
 #include "features/history/data/KdsHistoryDatabase.h"
 #include "features/history/data/KdsHistoryLog.h"
+#include "core/logging/TimingMarks.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -13,8 +14,9 @@
 // Lives on the store's thread and owns the connection there.
 class KdsHistoryWorker : public QObject {
 public:
-    explicit KdsHistoryWorker(const QString &path)
-        : m_db(std::make_unique<KdsHistoryDatabase>(path, KdsHistoryDatabase::Mode::readWrite))
+    // A worker not `enabled` never opens its file.
+    KdsHistoryWorker(const QString &path, bool enabled)
+        : m_db(enabled ? std::make_unique<KdsHistoryDatabase>(path, KdsHistoryDatabase::Mode::readWrite) : nullptr)
     {
     }
 
@@ -56,7 +58,10 @@ private:
         if (m_tried)
             return m_db->isOpen();
         m_tried = true;
-        if (!m_db->open()) {
+        qCInfo(lcTiming).noquote() << "history opening" << TimingMarks::monotonicNs();
+        const bool opened = m_db->open();
+        qCInfo(lcTiming).noquote() << "history opened" << TimingMarks::monotonicNs();
+        if (!opened) {
             m_stopped = true;
             // One warning: a damaged file moved aside has been told of already.
             if (!m_db->hasWarned())
@@ -83,12 +88,15 @@ void onAppThread(F f)
 } // namespace
 
 KdsHistoryStore::KdsHistoryStore(const QString &path, Scheduler &scheduler, int keepDays, QObject *parent)
-    : QObject(parent), m_path(path), m_scheduler(scheduler), m_keepDays(std::max(1, keepDays))
+    : QObject(parent), m_path(path), m_scheduler(scheduler), m_keepDays(std::max(0, keepDays)),
+      m_recording(m_keepDays > 0)
 {
     m_thread.setObjectName(QStringLiteral("kds-history"));
-    m_worker = new KdsHistoryWorker(path);
+    m_worker = new KdsHistoryWorker(path, m_keepDays > 0);
     m_worker->moveToThread(&m_thread);
     m_thread.start(QThread::LowPriority);
+    if (!isEnabled())
+        return;
     // Opened and pruned at once, then once a day.
     (void)prune();
     m_pruneTimer = m_scheduler.startPeriodic(kPruneInterval, [this] { (void)prune(); });
@@ -198,7 +206,8 @@ QFuture<QString> KdsHistoryStore::integrityCheck()
 const Provider<KdsHistoryStore> kdsHistoryProvider("kdsHistoryProvider", [](ProviderRef &ref) {
     auto preferences = ref.read(preferenceStoreProvider);
     auto scheduler = ref.read(schedulerProvider);
-    const int keepDays = preferences->getInt(KdsHistoryStore::kKeepDaysKey).value_or(KdsHistoryStore::kDefaultKeepDays);
+    const std::optional<int> stored = preferences->getInt(KdsHistoryStore::kKeepDaysKey);
+    const int keepDays = stored && *stored >= 0 ? *stored : KdsHistoryStore::kDefaultKeepDays;
     // Deleted at once, not later: at the end of the run no event loop is left
     // to run a later deletion, and the last events must still reach the file.
     return std::shared_ptr<KdsHistoryStore>(

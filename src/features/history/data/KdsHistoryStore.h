@@ -29,6 +29,7 @@ class KdsHistoryStore : public QObject {
     Q_OBJECT
 public:
     static constexpr int kDefaultKeepDays = 90;
+    // Days of history kept; 0 keeps none (nothing is recorded, no file made).
     static inline const QString kKeepDaysKey = QStringLiteral("kds.history.keepDays");
     // Committed events are synced this soon: a power cut loses at most this much.
     static constexpr std::chrono::milliseconds kSyncDelay{1'000};
@@ -41,6 +42,7 @@ public:
 
     QString path() const { return m_path; }
     int keepDays() const { return m_keepDays; }
+    bool isEnabled() const { return m_keepDays > 0; }
     bool isRecording() const { return m_recording; }
 
     // In one transaction, in the order given.
@@ -70,7 +72,7 @@ private:
     QString m_path;
     Scheduler &m_scheduler;
     int m_keepDays;
-    bool m_recording = true;
+    bool m_recording;
     QThread m_thread;
     KdsHistoryWorker *m_worker = nullptr;
     std::unique_ptr<TimerHandle> m_syncTimer;

@@ -30,8 +30,8 @@ struct KdsServiceStats {
     int tickets = 0;
     int finished = 0;
     int late = 0;
-    std::optional<qint64> averageMs; // truncated toward zero
-    std::optional<qint64> p90Ms;
+    std::optional<qint64> averageMs{}; // truncated toward zero
+    std::optional<qint64> p90Ms{};
 
     // Late among the finished, 0..1; none when none finished.
     std::optional<double> lateShare() const
@@ -59,21 +59,21 @@ struct KdsHourFigures {
     int tickets = 0;
     int finished = 0;
     int late = 0;
-    std::optional<qint64> averageMs;
+    std::optional<qint64> averageMs{};
     bool operator==(const KdsHourFigures &) const = default;
 };
 
 // Figures of one group: a station, or a service mode.
 struct KdsGroupFigures {
-    QString key; // station id, or the service mode's wire text
-    KdsServiceStats stats;
+    QString key{}; // station id, or the service mode's wire text
+    KdsServiceStats stats{};
     bool operator==(const KdsGroupFigures &) const = default;
 };
 
 // One dish of the day: how long its lines took from fire to ready.
 struct KdsDishFigures {
-    QString productId;
-    QString productName;
+    QString productId{};
+    QString productName{};
     int lines = 0; // lines of it that became ready
     qint64 averageMs = 0;
     qint64 slowestMs = 0;
@@ -101,7 +101,7 @@ std::optional<int> kdsUsualTarget(const QList<KdsTicketHistory> &tickets);
 // What the status strip shows.
 struct KdsStripFigures {
     int finishedRecently = 0; // ready in the last 30 minutes
-    std::optional<qint64> recentAverageMs;
+    std::optional<qint64> recentAverageMs{};
     int finishedToday = 0;
     int lateToday = 0;
     bool operator==(const KdsStripFigures &) const = default;
@@ -112,19 +112,19 @@ KdsStripFigures kdsStripFigures(const QList<KdsTicketHistory> &tickets, qint64 n
 
 // Everything the Speed of service screen shows for `today`.
 struct KdsServiceDay {
-    QDate date;
-    QList<KdsHourFigures> hours;
-    KdsServiceStats total;
-    std::optional<int> targetMinutes;
+    QDate date{};
+    QList<KdsHourFigures> hours{};
+    KdsServiceStats total{};
+    std::optional<int> targetMinutes{};
     bool operator==(const KdsServiceDay &) const = default;
 };
 struct KdsServiceReport {
-    KdsServiceDay today;
-    KdsServiceDay yesterday;
-    KdsServiceDay lastWeek; // the same weekday a week before
-    QList<KdsGroupFigures> stations; // today
-    QList<KdsGroupFigures> modes;    // today
-    QList<KdsDishFigures> dishes;    // today
+    KdsServiceDay today{};
+    KdsServiceDay yesterday{};
+    KdsServiceDay lastWeek{}; // the same weekday a week before
+    QList<KdsGroupFigures> stations{}; // today
+    QList<KdsGroupFigures> modes{};    // today
+    QList<KdsDishFigures> dishes{};    // today
     bool operator==(const KdsServiceReport &) const = default;
 };
 KdsServiceReport kdsServiceReport(const QList<KdsTicketHistory> &tickets, const QDate &today);

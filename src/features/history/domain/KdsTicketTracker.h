@@ -23,9 +23,9 @@ public:
 
     struct Context {
         qint64 now = 0; // server clock
-        KdsTargetsDto targets;
+        KdsTargetsDto targets{};
         // The stations this screen shows; a line's stations are narrowed to them.
-        QStringList stations;
+        QStringList stations{};
         // The board was put back after a refused action: what reverses now is
         // no cook's step back.
         bool rollback = false;

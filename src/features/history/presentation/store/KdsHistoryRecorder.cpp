@@ -1,6 +1,7 @@
 #include "features/history/presentation/store/KdsHistoryRecorder.h"
 
 #include "core/async/Scheduler.h"
+#include "core/logging/TimingMarks.h"
 #include "core/providers/CoreProviders.h"
 #include "core/storage/ConnectionConfig.h"
 #include "core/storage/SessionStorage.h"
@@ -14,6 +15,9 @@ KdsHistoryRecorder::KdsHistoryRecorder(KdsNotifier &board, KdsBumpHistory *bumps
     : QObject(parent), m_board(&board), m_history(std::move(history)), m_config(config), m_session(session),
       m_scheduler(scheduler)
 {
+    // Kept for no days: nothing to listen for.
+    if (!m_history || !m_history->isEnabled())
+        return;
     connect(&board, &KdsNotifier::stateChanged, this, &KdsHistoryRecorder::onBoardChanged);
     connect(&board, &KdsNotifier::orderBumped, this, &KdsHistoryRecorder::onBumped);
     if (bumps)
@@ -39,12 +43,17 @@ void KdsHistoryRecorder::onBoardChanged()
     if (state.orders.isSharedWith(m_seenOrders))
         return;
     m_seenOrders = state.orders;
+    // What recording costs the interface thread, for the benchmarks.
+    const bool timed = TimingMarks::enabled();
+    const qint64 started = timed ? TimingMarks::monotonicNs() : 0;
     // A refused action puts the board back and says why in the same breath.
     const KdsTicketTracker::Context context{.now = serverNow(),
                                             .targets = state.targets,
                                             .stations = m_config.selectedKdsGroupIds(),
                                             .rollback = newError};
     m_history->record(m_tracker.observe(state.orders, context));
+    if (timed)
+        qCInfo(lcTiming).noquote() << "history observed" << started << TimingMarks::monotonicNs() - started;
 }
 
 std::optional<KdsHistoryEvent> KdsHistoryRecorder::cookEvent(KdsHistoryEventKind kind, const QString &orderId) const
