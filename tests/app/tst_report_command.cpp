@@ -29,7 +29,7 @@ struct Run {
     QString err;
 };
 
-KdsHistoryEvent seen(const QString &orderId, const QDateTime &fired, int readyAfterMinutes)
+KdsHistoryEvent seen(const QString &orderId, const QDateTime &fired)
 {
     KdsHistoryEvent e;
     e.kind = KdsHistoryEventKind::seen;
@@ -41,7 +41,6 @@ KdsHistoryEvent seen(const QString &orderId, const QDateTime &fired, int readyAf
     e.channel = QStringLiteral("TELEGRAM");
     e.stations = {QStringLiteral("hot")};
     e.targetMinutes = 15;
-    Q_UNUSED(readyAfterMinutes);
     return e;
 }
 
@@ -139,9 +138,9 @@ private Q_SLOTS:
         KdsHistoryDatabase writer(path, KdsHistoryDatabase::Mode::readWrite);
         QVERIFY(writer.open());
         const QDateTime tenToNoon(QDate(2026, 3, 14), QTime(11, 50));
-        const KdsHistoryEvent fired = seen("ord-1", tenToNoon, 0);
+        const KdsHistoryEvent fired = seen("ord-1", tenToNoon);
         QVERIFY(writer.write({fired, ready(fired, 18)}));
-        const KdsHistoryEvent old = seen("ord-0", tenToNoon.addDays(-2), 0);
+        const KdsHistoryEvent old = seen("ord-0", tenToNoon.addDays(-2));
         QVERIFY(writer.write({old}));
         QSqlDatabase open = QSqlDatabase::addDatabase("QSQLITE", "open-transaction");
         open.setDatabaseName(path);
@@ -194,5 +193,12 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstReportCommand)
+int main(int argc, char *argv[])
+{
+    // The history is written here and read by kds in one zone: Tashkent's, +05:00 all year.
+    qputenv("TZ", "Asia/Tashkent");
+    QCoreApplication app(argc, argv);
+    TstReportCommand test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_report_command.moc"

@@ -96,7 +96,8 @@ private Q_SLOTS:
         }
         QVERIFY2(!history->isRecording(), "the disk never filled up");
         QCOMPARE(g_warnings.size(), 1);
-        QVERIFY2(g_warnings[0].contains(QStringLiteral("recording stops, the board carries on")),
+        QVERIFY2(g_warnings[0].contains(QStringLiteral("recording stops, the board carries on"))
+                     && g_warnings[0].contains(QStringLiteral("full")),
                  qPrintable(g_warnings[0]));
 
         // The board goes on: feeds apply, a bump goes out and lands.

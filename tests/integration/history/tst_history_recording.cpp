@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 
 #include <QJsonArray>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -126,8 +127,12 @@ QStringList TstHistoryRecording::eventKinds(const QString &orderId)
 
 void TstHistoryRecording::pass(qint64 ms)
 {
-    m_clock->advance(ms);
-    QVERIFY(QTest::qWaitFor([&] { return !m_board->isFeedRequestOut(); }, 10'000));
+    // A second at a time: a request sent meanwhile reaches the simulator
+    // before its own time limits run on the same clock.
+    for (qint64 left = ms; left > 0; left -= 1'000) {
+        m_clock->advance(std::min<qint64>(left, 1'000));
+        QVERIFY(QTest::qWaitFor([&] { return !m_board->isFeedRequestOut(); }, 10'000));
+    }
 }
 
 void TstHistoryRecording::startedReadyServedUndoneServedAgain()
@@ -140,7 +145,11 @@ void TstHistoryRecording::startedReadyServedUndoneServedAgain()
 
     pass(60'000);
     const qint64 started = at();
-    QVERIFY(waitFor(m_board->bumpOrder(id))); // cooking
+    QVERIFY(waitFor(m_board->bumpOrder(id))); // the ticket to cooking
+    pass(30'000);
+    const qint64 lineStarted = at();
+    const QString lineId = m_board->state().findOrder(id)->items.first().id;
+    QVERIFY(waitFor(m_board->setItemStatus(lineId, id, KitchenItemStatus::cooking)));
     pass(6 * 60'000);
     const qint64 ready = at();
     QVERIFY(waitFor(m_board->bumpOrder(id))); // ready
@@ -155,10 +164,11 @@ void TstHistoryRecording::startedReadyServedUndoneServedAgain()
     const qint64 served = at();
     QVERIFY(waitFor(m_board->bumpOrder(id))); // served again
 
-    const QList<KdsTicketHistory> rows = history();
+    // The simulator's own generated tickets are there too.
+    QList<KdsTicketHistory> rows = history();
+    rows.removeIf([&](const KdsTicketHistory &t) { return t.orderId != id; });
     QCOMPARE(rows.size(), 1);
     const KdsTicketHistory &t = rows[0];
-    QCOMPARE(t.orderId, id);
     QCOMPARE(t.shownAt, shown);
     QCOMPARE(t.startedAt, std::optional(started));
     QCOMPARE(t.readyAt, std::optional(ready));
@@ -173,7 +183,7 @@ void TstHistoryRecording::startedReadyServedUndoneServedAgain()
     QCOMPARE(t.serviceMode, "DINE_IN");
     QVERIFY(!t.stations.isEmpty());
     QCOMPARE(t.lines.size(), 1);
-    QCOMPARE(t.lines[0].startedAt, std::optional(started));
+    QCOMPARE(t.lines[0].startedAt, std::optional(lineStarted));
     QCOMPARE(t.lines[0].readyAt, std::optional(ready));
     QCOMPARE(eventKinds(id), (QStringList{"bump_start", "line_started", "line_ready", "ready", "bump_ready",
                                           "served", "undo", "served"}));
@@ -189,7 +199,12 @@ void TstHistoryRecording::aDisplayStartedAgainKeepsItsHistory()
     QVERIFY(waitFor(m_board->bumpOrder(done)));
     QVERIFY(waitFor(m_board->bumpOrder(cooking)));
     pass(1'000);
-    QCOMPARE(history().size(), 2);
+    const auto ours = [&] {
+        QList<KdsTicketHistory> rows = history();
+        rows.removeIf([&](const KdsTicketHistory &t) { return t.orderId != done && t.orderId != cooking; });
+        return rows;
+    };
+    QCOMPARE(ours().size(), 2);
     stopBoard();
 
     // Started again: the ticket still on the board is the same row.
@@ -197,7 +212,7 @@ void TstHistoryRecording::aDisplayStartedAgainKeepsItsHistory()
     QVERIFY(startBoard());
     QVERIFY(waitFor(m_board->bumpOrder(cooking)));
     const qint64 readyNow = m_clock->now().toMSecsSinceEpoch();
-    const QList<KdsTicketHistory> rows = history();
+    const QList<KdsTicketHistory> rows = ours();
     QCOMPARE(rows.size(), 2);
     for (const KdsTicketHistory &t : rows) {
         QCOMPARE(t.shownAt, shown);
@@ -209,9 +224,9 @@ void TstHistoryRecording::aDisplayStartedAgainKeepsItsHistory()
 }
 
 // A rush: tickets pour in, the feed answers 0.7 s late while other screens
-// announce changes every 0.3 s, and the bump bar bounces (two presses 60 ms
-// apart) and is held down (a press every 33 ms for a second). The history
-// gets every ticket once and every serve once; the board is never held up.
+// announce changes every 0.3 s, and the bump bar bounces (two presses at
+// once) and is held down (a press every 33 ms while the first is out). The
+// history gets every ticket once and every step once.
 void TstHistoryRecording::aRushRecordsEachTicketOnce()
 {
     QStringList ids;
@@ -219,54 +234,75 @@ void TstHistoryRecording::aRushRecordsEachTicketOnce()
         ids << addPlov();
     QVERIFY(startBoard());
     QSignalSpy events(m_container->read(wsClientProvider).get(), &WsClient::events);
+    int bumpsHandled = 0;
+    int asked = 0;
+    int applied = 0;
+    QList<qint64> dueAt; // when each feed answer leaves the server, on the fake clock
+    connect(m_sim.get(), &PosSimulator::requestHandled, this, [&](const QString &method, const QString &target) {
+        if (method == QLatin1String("PATCH") && target.contains(QLatin1String("/bump")))
+            ++bumpsHandled;
+        if (method == QLatin1String("GET") && target.startsWith(QLatin1String("/api/v1/kds/orders"))) {
+            ++asked;
+            dueAt << m_clock->elapsedMs() + 700;
+        }
+    });
+    connect(m_board.get(), &KdsNotifier::feedLoaded, this, [&] { ++applied; });
     m_sim->setFeedDelay(700);
     m_sim->setEventStream(300);
     const qint64 start = m_clock->elapsedMs();
     int next = 0;
+    int presses = 0;
     qint64 nextPress = start + 2'000;
-    bool bounce = true;
-    for (qint64 t = start; t < start + 60'000; t += 10) {
+    for (qint64 t = start; t < start + 90'000; t += 10) {
         m_clock->advance(10);
-        const int due = int((m_clock->elapsedMs() - start) / 300);
-        QVERIFY(QTest::qWaitFor([&] { return events.size() >= due; }, 10'000));
+        const qint64 now = m_clock->elapsedMs();
+        // What this step set off over the sockets lands before time moves on.
+        const int eventsDue = int((now - start) / 300);
+        const auto answersDue = std::count_if(dueAt.cbegin(), dueAt.cend(), [&](qint64 due) { return due <= now; });
+        QVERIFY(QTest::qWaitFor([&] {
+            return events.size() >= eventsDue && applied >= answersDue && (!m_board->isFeedRequestOut() || asked > applied);
+        }, 10'000));
         QTest::qWait(0);
-        if ((m_clock->elapsedMs() - start) % 7'000 == 0 && ids.size() < 12)
+        if ((now - start) % 7'000 == 0 && ids.size() < 12)
             ids << addPlov();
-        if (m_clock->elapsedMs() < nextPress || next >= ids.size())
+        if (now < nextPress || next >= ids.size())
             continue;
         const QString id = ids[next];
-        const OrderEntity *order = m_board->state().findOrder(id);
-        if (!order) {
+        if (!m_board->state().findOrder(id))
             continue; // not on the board yet
-        }
-        if (bounce) {
+        const int before = bumpsHandled;
+        if (++presses % 2) {
+            // A bouncing key: the second press lands while the first is out.
             (void)m_board->bumpOrder(id);
-            m_clock->advance(60);
-            QTest::qWait(0);
             (void)m_board->bumpOrder(id);
         } else {
-            for (int held = 0; held < 1'000; held += 33) {
-                (void)m_board->bumpOrder(id);
+            // A key held down whose repeats reach the board: a press every
+            // 33 ms for as long as the first is out.
+            (void)m_board->bumpOrder(id);
+            for (int held = 0; held < 1'000 && bumpsHandled == before; held += 33) {
                 m_clock->advance(33);
-                QTest::qWait(0);
+                (void)m_board->bumpOrder(id);
             }
         }
-        bounce = !bounce;
-        if (m_board->state().findOrder(id) == nullptr)
+        QVERIFY(QTest::qWaitFor([&] { return bumpsHandled > before; }, 10'000));
+        QTest::qWait(0);
+        if (!m_board->state().findOrder(id))
             ++next; // served: the next ticket
-        nextPress = m_clock->elapsedMs() + 1'500;
+        // The cook looks again once the board has had two feed answers.
+        nextPress = m_clock->elapsedMs() + 3'000;
     }
     m_sim->setEventStream(0);
     m_sim->setFeedDelay(0);
     pass(5'000);
-    QVERIFY(next >= 3);
+    QVERIFY2(next >= 3, qPrintable(QStringLiteral("%1 tickets served").arg(next)));
 
-    const QList<KdsTicketHistory> rows = history();
     QSet<QString> seen;
-    for (const KdsTicketHistory &t : rows) {
+    for (const KdsTicketHistory &t : history()) {
         QVERIFY2(!seen.contains(t.orderId), qPrintable("twice: " + t.orderId));
         seen.insert(t.orderId);
     }
+    for (const QString &id : std::as_const(ids))
+        QVERIFY2(seen.contains(id), qPrintable("missing: " + id));
     for (int i = 0; i < next; ++i) {
         const QStringList kinds = eventKinds(ids[i]);
         QCOMPARE(kinds.count("served"), 1);

@@ -49,6 +49,12 @@ std::optional<qint64> optionalAt(const QVariant &value)
     return value.isNull() ? std::nullopt : std::optional(value.toLongLong());
 }
 
+// A text column is never NULL: a value not known is empty.
+QString textOf(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
 QStringList splitStations(const QString &text)
 {
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char(','));
@@ -329,7 +335,7 @@ std::optional<qint64> KdsHistoryDatabase::ticketId(const KdsHistoryEvent &event,
     if (const auto it = m_ids.constFind(key); it != m_ids.constEnd())
         return *it;
     QSqlQuery &find = (*m_statements)(QStringLiteral("SELECT id FROM tickets WHERE order_id = ? AND fired_at = ?"));
-    find.addBindValue(event.orderId);
+    find.addBindValue(textOf(event.orderId));
     find.addBindValue(event.firedAt);
     if (!find.exec()) {
         fail(find);
@@ -347,12 +353,12 @@ std::optional<qint64> KdsHistoryDatabase::ticketId(const KdsHistoryEvent &event,
     QSqlQuery &insert = (*m_statements)(QStringLiteral(
         "INSERT INTO tickets (order_id, fired_at, order_number, service_mode, channel, stations, target_minutes,"
         " shown_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-    insert.addBindValue(event.orderId);
+    insert.addBindValue(textOf(event.orderId));
     insert.addBindValue(event.firedAt);
     insert.addBindValue(event.orderNumber);
-    insert.addBindValue(event.serviceMode);
-    insert.addBindValue(event.channel);
-    insert.addBindValue(event.stations.join(QLatin1Char(',')));
+    insert.addBindValue(textOf(event.serviceMode));
+    insert.addBindValue(textOf(event.channel));
+    insert.addBindValue(textOf(event.stations.join(QLatin1Char(','))));
     insert.addBindValue(event.targetMinutes);
     insert.addBindValue(event.at);
     if (!insert.exec()) {
@@ -408,7 +414,7 @@ bool KdsHistoryDatabase::apply(const KdsHistoryEvent &e)
         std::sort(stations.begin(), stations.end());
         QSqlQuery &update =
             (*m_statements)(QStringLiteral("UPDATE tickets SET stations = ?, left_at = NULL WHERE id = ?"));
-        update.addBindValue(stations.join(QLatin1Char(',')));
+        update.addBindValue(textOf(stations.join(QLatin1Char(','))));
         update.addBindValue(id);
         return run(update);
     }

@@ -9,24 +9,47 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QMutex>
 #include <QPointer>
+#include <QWaitCondition>
 
-// Lives on the store's thread and owns the connection there.
-class KdsHistoryWorker : public QObject {
+// The store's thread: runs what is posted to it in order, and owns the
+// connection there. A queue of its own rather than an event loop, so that
+// what was posted is written even when the store goes after the
+// application object (the end of a run).
+class KdsHistoryWorker : public QThread {
 public:
     // A worker not `enabled` never opens its file.
-    KdsHistoryWorker(const QString &path, bool enabled)
-        : m_db(enabled ? std::make_unique<KdsHistoryDatabase>(path, KdsHistoryDatabase::Mode::readWrite) : nullptr)
+    KdsHistoryWorker(const QString &path, bool enabled) : m_path(path), m_enabled(enabled)
     {
+        setObjectName(QStringLiteral("kds-history"));
     }
 
-    // The open database, or none.
+    void post(std::function<void()> task)
+    {
+        const QMutexLocker lock(&m_mutex);
+        m_tasks.append(std::move(task));
+        m_wake.wakeOne();
+    }
+
+    // Runs what was posted before, syncs, closes the file and ends.
+    void finish()
+    {
+        {
+            const QMutexLocker lock(&m_mutex);
+            m_finishing = true;
+            m_wake.wakeOne();
+        }
+        wait();
+    }
+
+    // On the worker: the open database, or none.
     KdsHistoryDatabase *database()
     {
         return ensureOpen() ? m_db.get() : nullptr;
     }
 
-    // False once recording has stopped.
+    // On the worker. False once recording has stopped.
     bool write(const QList<KdsHistoryEvent> &events)
     {
         if (!ensureOpen() || m_stopped)
@@ -43,8 +66,23 @@ public:
         return false;
     }
 
-    void close()
+protected:
+    void run() override
     {
+        if (m_enabled)
+            m_db = std::make_unique<KdsHistoryDatabase>(m_path, KdsHistoryDatabase::Mode::readWrite);
+        for (;;) {
+            std::function<void()> task;
+            {
+                QMutexLocker lock(&m_mutex);
+                while (m_tasks.isEmpty() && !m_finishing)
+                    m_wake.wait(&m_mutex);
+                if (m_tasks.isEmpty())
+                    break;
+                task = m_tasks.takeFirst();
+            }
+            task();
+        }
         if (m_db && m_db->isOpen())
             (void)m_db->sync();
         m_db.reset();
@@ -71,6 +109,12 @@ private:
         return m_db->isOpen();
     }
 
+    const QString m_path;
+    const bool m_enabled;
+    QMutex m_mutex;
+    QWaitCondition m_wake;
+    QList<std::function<void()>> m_tasks;
+    bool m_finishing = false;
     std::unique_ptr<KdsHistoryDatabase> m_db;
     bool m_tried = false;
     bool m_stopped = false;
@@ -82,7 +126,9 @@ namespace {
 template <typename F>
 void onAppThread(F f)
 {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(f), Qt::QueuedConnection);
+    // None left at the very end of a run: nobody waits for an answer then.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(f), Qt::QueuedConnection);
 }
 
 } // namespace
@@ -91,10 +137,8 @@ KdsHistoryStore::KdsHistoryStore(const QString &path, Scheduler &scheduler, int 
     : QObject(parent), m_path(path), m_scheduler(scheduler), m_keepDays(std::max(0, keepDays)),
       m_recording(m_keepDays > 0)
 {
-    m_thread.setObjectName(QStringLiteral("kds-history"));
-    m_worker = new KdsHistoryWorker(path, m_keepDays > 0);
-    m_worker->moveToThread(&m_thread);
-    m_thread.start(QThread::LowPriority);
+    m_worker = std::make_unique<KdsHistoryWorker>(path, m_keepDays > 0);
+    m_worker->start(QThread::LowPriority);
     if (!isEnabled())
         return;
     // Opened and pruned at once, then once a day.
@@ -106,25 +150,19 @@ KdsHistoryStore::~KdsHistoryStore()
 {
     m_pruneTimer.reset();
     m_syncTimer.reset();
-    // Queued after every write asked before, so those land first.
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker] {
-        worker->close();
-        delete worker;
-        QThread::currentThread()->quit();
-    }, Qt::QueuedConnection);
-    m_thread.wait();
+    // After every write asked before: those land first.
+    m_worker->finish();
 }
 
 template <typename R>
 QFuture<R> KdsHistoryStore::ask(std::function<R(KdsHistoryDatabase &)> work, R otherwise)
 {
     Completer<R> done;
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, work = std::move(work), otherwise = std::move(otherwise),
-                                         done]() mutable {
+    m_worker->post([worker = m_worker.get(), work = std::move(work), otherwise = std::move(otherwise), done]() mutable {
         KdsHistoryDatabase *db = worker->database();
         R result = db ? work(*db) : std::move(otherwise);
         onAppThread([done, result = std::move(result)]() mutable { done.complete(std::move(result)); });
-    }, Qt::QueuedConnection);
+    });
     return done.future();
 }
 
@@ -133,7 +171,7 @@ void KdsHistoryStore::record(QList<KdsHistoryEvent> events)
     if (events.isEmpty() || !m_recording)
         return;
     QPointer<KdsHistoryStore> self(this);
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, events = std::move(events), self] {
+    m_worker->post([worker = m_worker.get(), events = std::move(events), self] {
         const bool written = worker->write(events);
         onAppThread([self, written] {
             if (!self)
@@ -144,7 +182,7 @@ void KdsHistoryStore::record(QList<KdsHistoryEvent> events)
                 self->m_recording = false;
             }
         });
-    }, Qt::QueuedConnection);
+    });
     scheduleSync();
 }
 
@@ -161,11 +199,11 @@ void KdsHistoryStore::scheduleSync()
 QFuture<void> KdsHistoryStore::flush()
 {
     Completer<void> done;
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, done]() mutable {
+    m_worker->post([worker = m_worker.get(), done]() mutable {
         if (KdsHistoryDatabase *db = worker->database())
             (void)db->sync();
         onAppThread([done]() mutable { done.complete(); });
-    }, Qt::QueuedConnection);
+    });
     return done.future();
 }
 

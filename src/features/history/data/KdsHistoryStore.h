@@ -9,7 +9,6 @@
 #include <QFuture>
 #include <QList>
 #include <QObject>
-#include <QThread>
 
 #include <chrono>
 #include <functional>
@@ -73,8 +72,7 @@ private:
     Scheduler &m_scheduler;
     int m_keepDays;
     bool m_recording;
-    QThread m_thread;
-    KdsHistoryWorker *m_worker = nullptr;
+    std::unique_ptr<KdsHistoryWorker> m_worker;
     std::unique_ptr<TimerHandle> m_syncTimer;
     std::unique_ptr<TimerHandle> m_pruneTimer;
 };

@@ -42,7 +42,7 @@ Rectangle {
             }
             KdsText {
                 anchors.verticalCenter: parent.verticalCenter
-                text: chart.summary ? chart.summary.date : ""
+                text: chart.summary && chart.summary.date !== undefined ? chart.summary.date : ""
                 textStyle: KdsType.body
                 tone: AppColors.tokens.textMuted
                 font.pixelSize: Math.round(KdsScale.current.s(14))
@@ -115,8 +115,7 @@ Rectangle {
                 }
                 KdsText {
                     visible: hourItem.tickets > 0 && plot.slot >= KdsScale.current.s(18)
-                    anchors.horizontalCenter: parent.left
-                    anchors.horizontalCenterOffset: hourItem.centre
+                    x: hourItem.centre - width / 2
                     y: plot.height - Math.max(2, hourItem.tickets / Math.max(1, chart.maxTickets) * plot.height * 0.85)
                        - height
                     text: hourItem.tickets
@@ -191,8 +190,7 @@ Rectangle {
                 required property int index
                 readonly property int hour: chart.firstHour + index
                 visible: (hour - chart.firstHour) % axis.every === 0
-                anchors.horizontalCenter: parent.left
-                anchors.horizontalCenterOffset: (index + 0.5) * plot.slot
+                x: (index + 0.5) * plot.slot - width / 2
                 text: hour < 10 ? "0" + hour : "" + hour
                 textStyle: KdsType.caption
                 tone: AppColors.tokens.textMuted

@@ -124,7 +124,13 @@ QDate KdsServiceScreenController::currentDay() const
 
 void KdsServiceScreenController::onBoardChanged()
 {
-    if (!m_history)
+    if (!m_history && !m_report)
+        bindHistory();
+}
+
+void KdsServiceScreenController::onSettingsChanged()
+{
+    if (!m_history && !m_report)
         bindHistory();
 }
 

@@ -81,6 +81,8 @@ Q_SIGNALS:
 
 protected:
     void onBoardChanged() override;
+    // Called once after binding, board or not: the history needs no board.
+    void onSettingsChanged() override;
     void onTextsChanged() override;
 
 private:

@@ -25,6 +25,12 @@ void KdsServiceStripController::onBoardChanged()
         bindHistory();
 }
 
+void KdsServiceStripController::onSettingsChanged()
+{
+    if (!m_bound)
+        bindHistory();
+}
+
 void KdsServiceStripController::bindHistory()
 {
     AppContainer *c = container();

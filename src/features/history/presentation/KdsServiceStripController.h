@@ -50,6 +50,8 @@ Q_SIGNALS:
 
 protected:
     void onBoardChanged() override;
+    // Called once after binding, board or not: the history needs no board.
+    void onSettingsChanged() override;
 
 private:
     void bindHistory();

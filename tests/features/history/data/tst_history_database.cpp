@@ -158,6 +158,19 @@ private Q_SLOTS:
         QCOMPARE(t.lines.isEmpty() ? 0 : t.lines[0].stepsBack, stepsBack);
     }
 
+    void aTicketFirstMetByALaterEventIsStillRecorded()
+    {
+        // A file started over while the board ran: its tickets come by their next event.
+        KdsHistoryDatabase db(m_path, KdsHistoryDatabase::Mode::readWrite);
+        QVERIFY(db.open());
+        QVERIFY2(db.write({ticket(K::served, "o9", kFired, noonPlus(9), {}, "Aziz")}), qPrintable(db.error()));
+        const KdsTicketHistory t = db.tickets(noonPlus(-1), noonPlus(1), false).value(0);
+        QCOMPARE(t.orderId, "o9");
+        QCOMPARE(t.shownAt, noonPlus(9));
+        QCOMPARE(t.servedBy, "Aziz");
+        QVERIFY(t.serviceMode.isEmpty() && t.stations.isEmpty());
+    }
+
     void undoAndRecallTakeBackWhatTheyUndo()
     {
         KdsHistoryDatabase db(m_path, KdsHistoryDatabase::Mode::readWrite);
