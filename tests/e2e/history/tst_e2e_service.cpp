@@ -97,6 +97,16 @@ private Q_SLOTS:
             QVERIFY2(db.write(events), qPrintable(db.error()));
         }
 
+        // The simulator's own kitchen is served by another screen first, so
+        // that the bump bar's cursor lands on this test's ticket.
+        const QJsonValue listed = session.simulatorAdmin("GET", "/sim/orders");
+        const QJsonArray open = listed.isArray() ? listed.toArray() : listed.toObject().value("orders").toArray();
+        for (const QJsonValue &order : open) {
+            const QString bump = "/api/v1/kds/orders/" + order.toObject().value("id").toString()
+                + "/bump?groupId=hot,cold,grill,bar";
+            for (int step = 0; step < 3; ++step)
+                (void)session.simulatorAdmin("PATCH", bump);
+        }
         const QString id = session.simulatorAdmin("POST", "/sim/orders",
                                                   QJsonObject{{"items", QJsonArray{QJsonObject{{"productId", "p-plov"}}}}})
                                .toObject()
@@ -109,14 +119,23 @@ private Q_SLOTS:
         const QString ticket = QStringLiteral("kds-ticket-") + id;
         QVERIFY2(session.waitForView(ticket), qPrintable(session.kdsOutput()));
 
-        // The cook starts the ticket and finishes it: ready now, on this screen.
+        // The cook starts the ticket and finishes it from the bump bar: the
+        // first key shows the cursor, Enter bumps. Ready now, on this screen.
+        QVERIFY(session.waitForStillScreen());
+        QVERIFY(session.key(QStringLiteral("Down")));
+        QVERIFY2(session.waitForView(QStringLiteral("kds-ticket-cursor")), qPrintable(session.kdsOutput().right(4000)));
         for (int step = 0; step < 2; ++step) {
-            QVERIFY(session.waitForView(QStringLiteral("kds-ticket-action")));
-            QVERIFY(session.waitForStillScreen());
             const int from = session.simulatorLineCount();
-            QVERIFY(session.tap(QStringLiteral("kds-ticket-action")));
+            QVERIFY(session.key(QStringLiteral("Return")));
+            const auto simulatorSaid = [&] {
+                QStringList lines;
+                for (const E2eSession::TimedLine &line : session.simulatorLines().mid(from))
+                    lines << line.text;
+                return lines.join('\n') + "\n" + session.kdsOutput().right(3000);
+            };
             QVERIFY2(session.waitForSimulatorLine(QStringLiteral("PATCH /api/v1/kds/orders/") + id + "/bump", from),
-                     qPrintable(session.kdsOutput()));
+                     qPrintable(simulatorSaid()));
+            QVERIFY(session.waitForStillScreen());
         }
         // Ready a moment ago: the strip's average counts it.
         QVERIFY2(session.waitForView(QStringLiteral("kds-strip-service-average"), 10'000), qPrintable(session.kdsOutput()));

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include "core/providers/CoreProviders.h"
+#include "core/l10n/LocaleNotifier.h"
 #include "features/history/data/KdsHistoryStore.h"
 
 #include <QDir>
@@ -86,6 +87,12 @@ public:
         const auto history = m_env.container().read(kdsHistoryProvider);
         history->record(events);
         (void)TestSupport::waitFor(history->flush());
+    }
+
+    // "uz", "en" or "ru", as the settings dialog sets it.
+    Q_INVOKABLE void setLanguage(const QString &code)
+    {
+        m_env.container().read(localeProvider)->setLocale(code);
     }
 
     Q_INVOKABLE QString screenshotPath(const QString &name) const

@@ -26,7 +26,31 @@ TestCase {
 
     function init() {
         AppColors.dark = false
+        fixture.setLanguage("en")
         fixture.freshHistory()
+    }
+
+    // Every text under item that has one.
+    function findTexts(item) {
+        let found = []
+        for (let i = 0; i < item.children.length; ++i) {
+            const child = item.children[i]
+            if (child.truncated !== undefined && child.visible && child.text !== "")
+                found.push(child)
+            found = found.concat(findTexts(child))
+        }
+        return found
+    }
+
+    // WCAG contrast of two colours, 1 to 21.
+    function contrast(a, b) {
+        const lum = c => {
+            const ch = v => v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4)
+            return 0.2126 * ch(c.r) + 0.7152 * ch(c.g) + 0.0722 * ch(c.b)
+        }
+        const hi = Math.max(lum(a), lum(b))
+        const lo = Math.min(lum(a), lum(b))
+        return (hi + 0.05) / (lo + 0.05)
     }
 
     function open(height) {
@@ -114,8 +138,8 @@ TestCase {
     function test_keys_go_back_and_scroll() {
         fixture.seed()
         const screen = open(420)
-        spy.target = screen
         spy.signalName = "backRequested"
+        spy.target = screen
         spy.clear()
         verify(screen.scroller.contentHeight > screen.scroller.height)
         keyClick(Qt.Key_Down)
@@ -137,10 +161,12 @@ TestCase {
     }
 
     function test_fits_1280x800_in_both_themes_data() {
-        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+        return [{ tag: "light", dark: false, language: "en" }, { tag: "dark", dark: true, language: "en" },
+                { tag: "light, Uzbek", dark: false, language: "uz" }, { tag: "dark, Russian", dark: true, language: "ru" }]
     }
     function test_fits_1280x800_in_both_themes(data) {
         AppColors.dark = data.dark
+        fixture.setLanguage(data.language)
         fixture.seed()
         const screen = open()
         const charts = ["today", "yesterday", "lastweek"].map(day => findChild(screen, "kds-service-chart-" + day))
@@ -148,17 +174,30 @@ TestCase {
         compare(charts[2].y, charts[0].y)
         verify(charts[0].x < charts[1].x && charts[1].x < charts[2].x)
         verify(charts[2].x + charts[2].width <= screen.width)
+        // At 1280 the small tables share a row and the dishes take the next, whole.
         const tables = ["kds-service-stations", "kds-service-modes", "kds-service-dishes"].map(k => findChild(screen, k))
         compare(tables[1].y, tables[0].y)
-        compare(tables[2].y, tables[0].y)
-        verify(tables[2].x + tables[2].width <= screen.width)
+        verify(tables[0].x < tables[1].x)
+        verify(tables[2].y > tables[0].y)
+        compare(tables[2].width, charts[0].parent.width)
+        // Cut short nowhere, and every text stands off its card (large-text contrast at least).
+        for (const card of tables.concat(charts)) {
+            verify(card.x + card.width <= screen.width)
+            const texts = findTexts(card)
+            verify(texts.length > 8)
+            for (const text of texts) {
+                verify(!text.truncated, "«" + text.text + "» is cut short")
+                verify(contrast(text.color, card.color) >= 3,
+                       "«" + text.text + "» barely shows: contrast " + contrast(text.color, card.color).toFixed(2))
+            }
+        }
         for (const day of ["today", "yesterday", "lastweek"])
             verify(!findChild(screen, "kds-service-summary-" + day).truncated, day)
         verify(!findChild(screen, "kds-service-title").truncated)
         // The chart's ink stands off its card in either theme.
         verify(!Qt.colorEqual(charts[0].color, AppColors.tokens.textPrimary))
         wait(200)
-        grabImage(screen).save(fixture.screenshotPath("service-" + data.tag))
+        grabImage(screen).save(fixture.screenshotPath("service-" + data.tag.replace(", ", "-").toLowerCase()))
     }
 
     function test_strip_figures_hide_until_there_is_something() {
@@ -174,8 +213,8 @@ TestCase {
                 L10n.current.tr("kds_service_strip_average", { time: "25:00" }))
         compare(figures.controller.lateCount, 2)
         verify(findChild(figures, "kds-strip-service-late").visible)
-        spy.target = figures
         spy.signalName = "tapped"
+        spy.target = figures
         spy.clear()
         mouseClick(figures)
         compare(spy.count, 1)

@@ -35,7 +35,7 @@ Rectangle {
             spacing: KdsScale.current.s(8)
             KdsText {
                 text: chart.title
-                textStyle: KdsType.sectionTitle
+                textStyle: KdsType.modalTitle
                 tone: AppColors.tokens.textPrimary
                 font.pixelSize: Math.round(KdsScale.current.s(17))
                 font.weight: 700
@@ -44,7 +44,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 text: chart.summary && chart.summary.date !== undefined ? chart.summary.date : ""
                 textStyle: KdsType.body
-                tone: AppColors.tokens.textMuted
+                tone: AppColors.tokens.textSecondary
                 font.pixelSize: Math.round(KdsScale.current.s(14))
             }
         }
@@ -193,7 +193,7 @@ Rectangle {
                 x: (index + 0.5) * plot.slot - width / 2
                 text: hour < 10 ? "0" + hour : "" + hour
                 textStyle: KdsType.caption
-                tone: AppColors.tokens.textMuted
+                tone: AppColors.tokens.textSecondary
                 font.pixelSize: Math.round(KdsScale.current.s(11))
             }
         }

@@ -16,7 +16,7 @@ Rectangle {
     implicitHeight: body.implicitHeight + 2 * KdsScale.current.s(12)
 
     component Cell: KdsText {
-        Layout.preferredWidth: KdsScale.current.s(60)
+        Layout.preferredWidth: KdsScale.current.s(88)
         horizontalAlignment: Text.AlignRight
         textStyle: KdsType.tableCell
         tone: AppColors.tokens.textPrimary
@@ -24,10 +24,10 @@ Rectangle {
         elide: Text.ElideRight
     }
     component Head: KdsText {
-        Layout.preferredWidth: KdsScale.current.s(60)
+        Layout.preferredWidth: KdsScale.current.s(88)
         horizontalAlignment: Text.AlignRight
         textStyle: KdsType.tableHeader
-        tone: AppColors.tokens.textMuted
+        tone: AppColors.tokens.textSecondary
         font.pixelSize: Math.round(KdsScale.current.s(12))
         elide: Text.ElideRight
         wrapMode: Text.Wrap
@@ -42,7 +42,7 @@ Rectangle {
         spacing: KdsScale.current.s(6)
         KdsText {
             text: L10n.current.tr("kds_service_slowest")
-            textStyle: KdsType.sectionTitle
+            textStyle: KdsType.modalTitle
             tone: AppColors.tokens.textPrimary
             font.pixelSize: Math.round(KdsScale.current.s(16))
             font.weight: 700
@@ -67,7 +67,7 @@ Rectangle {
             visible: dishRepeater.count === 0
             text: L10n.current.tr("kds_service_none_today")
             textStyle: KdsType.body
-            tone: AppColors.tokens.textMuted
+            tone: AppColors.tokens.textSecondary
             font.pixelSize: Math.round(KdsScale.current.s(14))
         }
         Repeater {

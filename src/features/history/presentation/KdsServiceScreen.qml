@@ -223,8 +223,10 @@ Rectangle {
                 visible: ctl.hasData
                 width: parent.width
                 spacing: screen.gap
-                readonly property int columns: width >= 3 * KdsScale.current.s(330) + 2 * spacing ? 3
-                                             : width >= 2 * KdsScale.current.s(330) + spacing ? 2 : 1
+                // Three side by side on a wide screen; else the two small
+                // ones side by side and the dishes, with their names, under them.
+                readonly property int columns: width >= 3 * KdsScale.current.s(440) + 2 * spacing ? 3
+                                             : width >= 2 * KdsScale.current.s(300) + spacing ? 2 : 1
                 readonly property real columnWidth: (width - (columns - 1) * spacing) / columns
 
                 KdsServiceTable {
@@ -244,7 +246,7 @@ Rectangle {
                     rows: ctl.modes
                 }
                 KdsServiceDishTable {
-                    width: tables.columnWidth
+                    width: tables.columns === 2 ? tables.width : tables.columnWidth
                     rows: ctl.dishes
                 }
             }

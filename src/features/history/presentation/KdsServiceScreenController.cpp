@@ -6,6 +6,7 @@
 #include "core/l10n/AppLocalizations.h"
 #include "core/logging/TimingMarks.h"
 #include "core/providers/CoreProviders.h"
+#include "core/storage/ConnectionConfig.h"
 #include "features/history/data/KdsHistoryStore.h"
 #include "features/kds/data/KdsRepository.h"
 #include "features/kds/domain/rules/KdsTicketTiming.h"
@@ -179,6 +180,8 @@ void KdsServiceScreenController::nameStations()
     m_namesAsked = true;
     QFuture<QList<QJsonObject>> groups;
     try {
+        if (!c->read(connectionConfigProvider)->baseUrl())
+            return; // no server to ask
         groups = c->read(kdsRepositoryProvider)->listGroups();
     } catch (...) {
         return; // no server: the stations keep their ids

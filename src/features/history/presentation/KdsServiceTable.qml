@@ -19,7 +19,7 @@ Rectangle {
     implicitHeight: body.implicitHeight + 2 * KdsScale.current.s(12)
 
     component Cell: KdsText {
-        Layout.preferredWidth: KdsScale.current.s(64)
+        Layout.preferredWidth: KdsScale.current.s(88)
         horizontalAlignment: Text.AlignRight
         textStyle: KdsType.tableCell
         tone: AppColors.tokens.textPrimary
@@ -27,10 +27,10 @@ Rectangle {
         elide: Text.ElideRight
     }
     component Head: KdsText {
-        Layout.preferredWidth: KdsScale.current.s(64)
+        Layout.preferredWidth: KdsScale.current.s(88)
         horizontalAlignment: Text.AlignRight
         textStyle: KdsType.tableHeader
-        tone: AppColors.tokens.textMuted
+        tone: AppColors.tokens.textSecondary
         font.pixelSize: Math.round(KdsScale.current.s(12))
         elide: Text.ElideRight
         wrapMode: Text.Wrap
@@ -45,7 +45,7 @@ Rectangle {
         spacing: KdsScale.current.s(6)
         KdsText {
             text: table.title
-            textStyle: KdsType.sectionTitle
+            textStyle: KdsType.modalTitle
             tone: AppColors.tokens.textPrimary
             font.pixelSize: Math.round(KdsScale.current.s(16))
             font.weight: 700
