@@ -197,7 +197,7 @@ TestCase {
         // The chart's ink stands off its card in either theme.
         verify(!Qt.colorEqual(charts[0].color, AppColors.tokens.textPrimary))
         wait(200)
-        grabImage(screen).save(fixture.screenshotPath("service-" + data.tag.replace(", ", "-").toLowerCase()))
+        grabImage(screen).save(fixture.screenshotPath("qml-service-" + data.tag.replace(", ", "-").toLowerCase()))
     }
 
     function test_strip_figures_hide_until_there_is_something() {
