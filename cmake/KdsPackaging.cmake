@@ -80,7 +80,7 @@ set(CPACK_DEBIAN_DISPLAY_PACKAGE_NAME tarlon-kds)
 set(CPACK_DEBIAN_DISPLAY_PACKAGE_DEPENDS
     "qml6-module-qtqml, qml6-module-qtqml-models, qml6-module-qtqml-workerscript, qml6-module-qtquick, \
 qml6-module-qtquick-window, qml6-module-qtquick-layouts, qml6-module-qtquick-controls, \
-qml6-module-qtquick-templates, qt6-image-formats-plugins, \
+qml6-module-qtquick-templates, qt6-image-formats-plugins, libqt6sql6-sqlite, \
 fonts-dejavu-core, fonts-noto-color-emoji, fonts-material-design-icons-iconfont")
 # The alert sounds need a sound server in the kiosk session.
 set(CPACK_DEBIAN_DISPLAY_PACKAGE_RECOMMENDS "avahi-daemon, pulseaudio | pipewire-pulse")
@@ -90,7 +90,9 @@ venue's POS server on the local network (DNS-SD) or takes its address by
 hand, signs a cook in with a PIN, binds the screen to kitchen stations and
 shows their live tickets. Cooks move lines and tickets through the kitchen
 statuses, acknowledge stops and cancellations, change many tickets at once
-and open a dish's recipe. Texts in Uzbek, Russian and English.
+and open a dish's recipe. It keeps every ticket's times in a local
+database, shows the speed of service on screen and prints it as a report
+for the office. Texts in Uzbek, Russian and English.
 .
 Ships a systemd user unit and an autostart entry for kiosk use, both off
 until enabled.")

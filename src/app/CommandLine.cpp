@@ -2,6 +2,7 @@
 
 #include "core/storage/PreferenceFileLock.h"
 #include "core/storage/PreferenceStore.h"
+#include "features/history/data/KdsHistoryDatabase.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -35,7 +36,7 @@ QStringList CommandLine::argumentsOf(int argc, char *argv[])
     return arguments;
 }
 
-CommandLine CommandLine::parse(const QStringList &arguments, const QString &defaultConfigPath)
+CommandLine CommandLine::parse(const QStringList &arguments, const QString &defaultConfigPath, const QDate &today)
 {
     CommandLine line;
     line.m_defaultConfigPath = defaultConfigPath;
@@ -48,7 +49,11 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &defa
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, {});
     const QCommandLineOption config(QStringLiteral("config"), {}, QStringLiteral("FILE"));
     const QCommandLineOption reset(QStringLiteral("reset"), {});
-    parser.addOptions({help, version, config, reset});
+    const QCommandLineOption report(QStringLiteral("report"), {});
+    const QCommandLineOption from(QStringLiteral("from"), {}, QStringLiteral("DATE"));
+    const QCommandLineOption to(QStringLiteral("to"), {}, QStringLiteral("DATE"));
+    const QCommandLineOption format(QStringLiteral("format"), {}, QStringLiteral("FORMAT"));
+    parser.addOptions({help, version, config, reset, report, from, to, format});
     for (const QString &name : kQtValueOptions)
         parser.addOption(QCommandLineOption(name, {}, QStringLiteral("VALUE")));
     for (const QString &name : kQtFlagOptions)
@@ -82,8 +87,40 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &defa
                             .arg(given, QDir(file.absoluteFilePath()).filePath(QStringLiteral("preferences.json"))));
         line.m_configPath = file.absoluteFilePath();
     }
-    line.m_action = parser.isSet(reset) ? Action::ResetPreferences : Action::RunDisplay;
+    if (!parser.isSet(report)) {
+        for (const QCommandLineOption *only : {&from, &to, &format})
+            if (parser.isSet(*only))
+                return fail(QStringLiteral("--%1 belongs to --report").arg(only->names().constFirst()));
+        line.m_action = parser.isSet(reset) ? Action::ResetPreferences : Action::RunDisplay;
+        return line;
+    }
+    if (parser.isSet(reset))
+        return fail(QStringLiteral("--report and --reset do not go together"));
+    for (const auto &[option, day] : {std::pair{&from, &line.m_report.from}, std::pair{&to, &line.m_report.to}}) {
+        if (!parser.isSet(*option))
+            continue;
+        const QString given = parser.value(*option);
+        *day = KdsHistoryReport::parseDay(given, today);
+        if (!*day)
+            return fail(QStringLiteral("--%1 '%2' is not a date; give YYYY-MM-DD (e.g. %3), today or yesterday")
+                            .arg(option->names().constFirst(), given, today.toString(Qt::ISODate)));
+    }
+    if (line.m_report.from && line.m_report.to && *line.m_report.from > *line.m_report.to)
+        return fail(QStringLiteral("--from %1 is after --to %2")
+                        .arg(line.m_report.from->toString(Qt::ISODate), line.m_report.to->toString(Qt::ISODate)));
+    if (parser.isSet(format)) {
+        const std::optional<KdsHistoryReport::Format> chosen = KdsHistoryReport::parseFormat(parser.value(format));
+        if (!chosen)
+            return fail(QStringLiteral("--format '%1' is not known; give csv or json").arg(parser.value(format)));
+        line.m_report.format = *chosen;
+    }
+    line.m_action = Action::Report;
     return line;
+}
+
+QString CommandLine::historyPath() const
+{
+    return KdsHistoryDatabase::pathFor(m_configPath);
 }
 
 QString CommandLine::versionText()
@@ -95,6 +132,7 @@ QString CommandLine::helpText() const
 {
     return QStringLiteral(
                "Usage: kds [--config FILE] [--reset]\n"
+               "       kds --report [--from DATE] [--to DATE] [--format csv|json] [--config FILE]\n"
                "Kitchen display: shows the live tickets of a restaurant's kitchen stations,\n"
                "served by the venue's POS server on the local network.\n"
                "\n"
@@ -103,6 +141,12 @@ QString CommandLine::helpText() const
                "                 (one file per display when one PC drives two screens)\n"
                "  --reset        move the settings file aside, after asking, so the display\n"
                "                 starts as on first install (refused while it runs)\n"
+               "  --report       print the speed-of-service history of this display, one\n"
+               "                 row per ticket, times in ISO 8601; works while it runs\n"
+               "                 (history in %2)\n"
+               "  --from DATE    the report's first day (YYYY-MM-DD, today or yesterday)\n"
+               "  --to DATE      the report's last day, included\n"
+               "  --format F     csv (the default) or json\n"
                "  -h, --help     show this help and exit\n"
                "  -v, --version  show the version and exit\n"
                "\n"
@@ -111,7 +155,7 @@ QString CommandLine::helpText() const
                "runs says so on standard error and exits with code 3.\n"
                "Qt's own options, such as -platform NAME, are passed on to Qt.\n"
                "The log goes to standard output, one line per event.\n")
-        .arg(m_defaultConfigPath);
+        .arg(m_defaultConfigPath, KdsHistoryDatabase::pathFor(m_defaultConfigPath));
 }
 
 std::optional<int> CommandLine::answer(QTextStream &in, QTextStream &out, QTextStream &err, bool echoInput) const
@@ -127,6 +171,8 @@ std::optional<int> CommandLine::answer(QTextStream &in, QTextStream &out, QTextS
         return 0;
     case Action::ResetPreferences:
         return reset(in, out, err, echoInput);
+    case Action::Report:
+        return KdsHistoryReport::run(historyPath(), m_report, out, err);
     case Action::Fail:
         err << "kds: " << m_error << "\n"
             << "Try 'kds --help' for the options.\n";

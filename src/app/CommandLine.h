@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/history/data/KdsHistoryReport.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -14,21 +16,26 @@ class PreferenceFileLock;
 // starts with the default preference file, as it always has.
 class CommandLine {
 public:
-    enum class Action { RunDisplay, ShowHelp, ShowVersion, ResetPreferences, Fail };
+    enum class Action { RunDisplay, ShowHelp, ShowVersion, ResetPreferences, Report, Fail };
 
     static constexpr int kUsageError = 2;
     // Another display runs with this preference file (the display's own
     // start, or a reset): nothing was touched.
     static constexpr int kFileInUse = 3;
 
-    // `arguments` as the program got them, the program name first.
-    static CommandLine parse(const QStringList &arguments, const QString &defaultConfigPath);
+    // `arguments` as the program got them, the program name first. `today`
+    // is what "today" and "yesterday" of the report count from.
+    static CommandLine parse(const QStringList &arguments, const QString &defaultConfigPath,
+                             const QDate &today = QDate::currentDate());
     static QStringList argumentsOf(int argc, char *argv[]);
 
     Action action() const { return m_action; }
     // Absolute path of the preference file this run uses.
     QString configPath() const { return m_configPath; }
     QString error() const { return m_error; }
+    // What --report prints, and the history it reads: the one of the preference file.
+    const KdsHistoryReport::Options &reportOptions() const { return m_report; }
+    QString historyPath() const;
 
     // Everything but RunDisplay is answered here: the exit code, or nothing
     // when the display is to start. The reset asks on `in` first, and writes
@@ -52,4 +59,5 @@ private:
     QString m_configPath;
     QString m_defaultConfigPath;
     QString m_error;
+    KdsHistoryReport::Options m_report;
 };

@@ -28,6 +28,12 @@ int main(int argc, char *argv[])
 {
     const CommandLine commandLine =
         CommandLine::parse(CommandLine::argumentsOf(argc, argv), PreferenceStore::defaultFilePath());
+    if (commandLine.action() == CommandLine::Action::Report) {
+        // Qt SQL finds its driver through an application object; no window,
+        // no lock: the report reads beside a running display.
+        QCoreApplication reportApp(argc, argv);
+        return commandLine.answerOnTerminal().value_or(0);
+    }
     if (const std::optional<int> exitCode = commandLine.answerOnTerminal())
         return *exitCode;
     // Before the file is read and before any window: a second copy leaves

@@ -195,6 +195,9 @@ private Q_SLOTS:
                                        "fonts-dejavu-core", "fonts-noto-color-emoji"})
             QTest::addRow("tarlon-kds needs %s", dependency)
                 << "tarlon-kds" << "Depends" << QStringLiteral("(^|, )%1( |,|$)").arg(dependency);
+        // The speed-of-service history: Qt SQL's SQLite driver is a plugin.
+        QTest::newRow("tarlon-kds needs libqt6sql6-sqlite")
+            << "tarlon-kds" << "Depends" << "(^|, )libqt6sql6-sqlite( |,|$)";
         QTest::newRow("tarlon-kds needs no module it never imports")
             << "tarlon-kds" << "Depends" << "^(?!.*qt5compat)";
         // Without the daemon the server is typed in by hand; without a sound

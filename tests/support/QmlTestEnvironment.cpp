@@ -4,11 +4,16 @@
 
 #include "InputRules.h"
 
+#include <QFile>
+
 QmlTestEnvironment::QmlTestEnvironment()
     : m_store(PreferenceStore::open(m_dir.filePath(QStringLiteral("preferences.json")))),
       m_container(std::make_unique<AppContainer>())
 {
     m_container->overrideWith(preferenceStoreProvider, borrowHolder(*m_store));
+    // The speed-of-service history goes beside the preference file, never
+    // into the user's own data folder.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("data"))));
 }
 
 QmlTestEnvironment::~QmlTestEnvironment() = default;

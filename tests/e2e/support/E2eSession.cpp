@@ -119,6 +119,7 @@ QProcessEnvironment E2eSession::displayEnvironment() const
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("cache")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.filePath(QStringLiteral("data")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("QT_QUICK_CONTROLS_STYLE"), QStringLiteral("Basic"));
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("kds.e2e.probe.info=true"));
@@ -274,6 +275,11 @@ void E2eSession::setPreferences(const QJsonObject &values)
 QJsonObject E2eSession::preferences() const
 {
     return QJsonDocument::fromJson(preferencesText().toUtf8()).object();
+}
+
+QString E2eSession::historyPath() const
+{
+    return m_dir.filePath(QStringLiteral("data/tarlon-kds/preferences.sqlite"));
 }
 
 QString E2eSession::preferencesText() const

@@ -58,6 +58,8 @@ public:
     QJsonObject signedInCook(const QJsonArray &stations = {"hot", "cold", "grill", "bar"}) const;
     // The display's preference file as it is now (empty when there is none).
     QJsonObject preferences() const;
+    // Where the display keeps its speed-of-service history.
+    QString historyPath() const;
     // A display started again sees nothing of the one before: lines and views
     // are waited for afresh (kdsOutput keeps every run's lines).
     // extra: variables that replace the defaults (e.g. QT_LOGGING_RULES

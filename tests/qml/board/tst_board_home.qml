@@ -124,4 +124,32 @@ TestCase {
         tryVerify(() => !home.settingsDialog.opened)
         verify(fixture.signedIn())
     }
+
+    // Speed of service opens from its row and from the board's strip, once
+    // however often it is asked, and its Back returns where it came from.
+    function test_speed_of_service_opens_from_home_and_from_the_board_data() {
+        return [ { tag: "home row" }, { tag: "board strip" } ]
+    }
+    function test_speed_of_service_opens_from_home_and_from_the_board(data) {
+        const home = open()
+        if (data.tag === "home row") {
+            mouseClick(findChild(home, "kdsHomeRowService"))
+            tryCompare(home.stack, "depth", 2)
+        } else {
+            mouseClick(findChild(home, "kdsHomeOrdersFab"))
+            tryCompare(home.stack, "depth", 2)
+            tryVerify(() => !home.stack.busy)
+            // The strip's figures hide while nothing is recorded; the board asks the same.
+            home.stack.currentItem.serviceRequested()
+            tryCompare(home.stack, "depth", 3)
+        }
+        tryVerify(() => !home.stack.busy)
+        const screen = home.stack.currentItem
+        compare(screen.objectName, "kds-service-screen")
+        const depth = home.stack.depth
+        home.openService()
+        compare(home.stack.depth, depth)
+        mouseClick(findChild(screen, "kds-service-back"))
+        tryCompare(home.stack, "depth", depth - 1)
+    }
 }

@@ -11,6 +11,7 @@ Rectangle {
     objectName: "kds-board-screen"
     signal homeRequested()
     signal settingsRequested()
+    signal serviceRequested()
 
     readonly property alias board: boardCtl
     // The undo bar and the recently done list; undo.undoLastBump() takes the
@@ -117,6 +118,7 @@ Rectangle {
             Layout.fillWidth: true
             board: boardCtl
             onRecentRequested: recentDialog.open()
+            onServiceRequested: screen.serviceRequested()
             allDayOpen: allDay.open
             onAllDayToggled: allDay.toggle()
         }

@@ -8,6 +8,7 @@ Rectangle {
     id: strip
     required property KdsBoardScreenController board
     signal recentRequested()
+    signal serviceRequested()
     property bool allDayOpen: false
     signal allDayToggled()
 
@@ -31,6 +32,10 @@ Rectangle {
             text: strip.board.dateText
             textStyle: KdsType.stripMeta
             tone: AppColors.kds.chromeTextDim
+        }
+        KdsServiceStripFigures {
+            Layout.fillHeight: true
+            onTapped: strip.serviceRequested()
         }
         Item { Layout.fillWidth: true }
         // The all-day panel; lit while it is open. A finger-sized target like

@@ -140,7 +140,7 @@ void KdsUndoController::undoLastBump()
         return;
     const QString orderId = m_bar->orderId;
     dismissBar();
-    (void)m_history->recall(orderId);
+    (void)m_history->recall(orderId, true);
 }
 
 void KdsUndoController::recall(const QString &orderId)

@@ -14,10 +14,16 @@ Item {
     readonly property alias settingsDialog: settingsDialog
 
     KdsHomeScreenController { id: controller }
+    // Keeps the speed-of-service history recording while the board runs.
+    KdsServiceStripController { id: serviceHistory }
 
     function openBoard() {
         if (stack.depth === 1)
             stack.push(boardPage)
+    }
+    function openService() {
+        if (stack.currentItem && stack.currentItem.objectName !== "kds-service-screen")
+            stack.push(servicePage)
     }
 
     Component {
@@ -25,6 +31,13 @@ Item {
         KdsBoardScreen {
             onHomeRequested: stack.pop()
             onSettingsRequested: settingsDialog.showKdsSettingsModal()
+            onServiceRequested: home.openService()
+        }
+    }
+    Component {
+        id: servicePage
+        KdsServiceScreen {
+            onBackRequested: stack.pop()
         }
     }
 
@@ -138,6 +151,11 @@ Item {
                                 showCount: true
                                 countColor: AppColors.kds.dashboardDishCount
                                 onTapped: home.openBoard()
+                            }
+                            KdsDashboardRow {
+                                objectName: "kdsHomeRowService"
+                                label: L10n.current.tr("kds_service_title")
+                                onTapped: home.openService()
                             }
                         }
 

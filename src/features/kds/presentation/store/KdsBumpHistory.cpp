@@ -37,7 +37,7 @@ void KdsBumpHistory::add(const KdsBumpRecord &record)
     Q_EMIT recorded(record);
 }
 
-QFuture<bool> KdsBumpHistory::recall(const QString &orderId)
+QFuture<bool> KdsBumpHistory::recall(const QString &orderId, bool undo)
 {
     const KdsBumpRecord *record = find(orderId);
     if (!record || !m_board || !canRecall(*record) || m_recalling.contains(orderId))
@@ -49,7 +49,7 @@ QFuture<bool> KdsBumpHistory::recall(const QString &orderId)
     // The store answers on this thread; the guard drops an answer that
     // outlived this list (a new server).
     (void)m_board->recallOrder(orderId, target.before)
-        .then(QtFuture::Launch::Sync, [guard = QPointer<KdsBumpHistory>(this), this, target, done](
+        .then(QtFuture::Launch::Sync, [guard = QPointer<KdsBumpHistory>(this), this, target, undo, done](
                                           QFuture<bool> answer) mutable {
             if (!guard) {
                 done.complete(false);
@@ -61,6 +61,8 @@ QFuture<bool> KdsBumpHistory::recall(const QString &orderId)
             if (taken)
                 m_records.removeIf([&](const KdsBumpRecord &r) { return r == target; });
             Q_EMIT changed();
+            if (taken)
+                Q_EMIT recalled(target, undo);
             done.complete(taken);
         });
     return done.future();

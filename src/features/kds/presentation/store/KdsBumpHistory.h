@@ -34,14 +34,17 @@ public:
     // Brings the ticket back to the status it had before its bump; a recall
     // the settings forbid, or one already under way, sends nothing. On
     // success the entry leaves the list; a refusal keeps it and the board
-    // shows the server's message. True when the server took it.
-    QFuture<bool> recall(const QString &orderId);
+    // shows the server's message. True when the server took it. `undo`: the
+    // undo bar asked, not the list.
+    QFuture<bool> recall(const QString &orderId, bool undo = false);
 
 Q_SIGNALS:
     // A bump just landed (the undo bar shows it).
     void recorded(const KdsBumpRecord &record);
     // The list, or what may be recalled, changed.
     void changed();
+    // The server took a recall of this bump.
+    void recalled(const KdsBumpRecord &record, bool undo);
 
 private:
     void add(const KdsBumpRecord &record);

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// "kds.history": the speed-of-service history.
+Q_DECLARE_LOGGING_CATEGORY(lcHistory)
