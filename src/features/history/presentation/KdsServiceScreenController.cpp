@@ -1,5 +1,6 @@
 #include "KdsServiceScreenController.h"
 
+#include "core/async/Futures.h"
 #include "KdsServiceModels.h"
 
 #include "core/async/Scheduler.h"
@@ -163,13 +164,10 @@ void KdsServiceScreenController::reload()
     if (!m_history || m_asking)
         return;
     m_asking = true;
-    (void)m_history->serviceReport(currentDay()).then(
-        QtFuture::Launch::Sync, [guard = QPointer<KdsServiceScreenController>(this)](QFuture<KdsServiceReport> answer) {
-            if (!guard)
-                return;
-            guard->m_asking = false;
-            guard->show(answer.result());
-        });
+    whenDone(m_history->serviceReport(currentDay()), this, [this](QFuture<KdsServiceReport> answer) {
+        m_asking = false;
+        show(answer.result());
+    });
 }
 
 void KdsServiceScreenController::nameStations()
@@ -186,22 +184,19 @@ void KdsServiceScreenController::nameStations()
     } catch (...) {
         return; // no server: the stations keep their ids
     }
-    (void)groups.then(QtFuture::Launch::Sync,
-                      [guard = QPointer<KdsServiceScreenController>(this)](QFuture<QList<QJsonObject>> answer) {
-                          if (!guard)
-                              return;
-                          try {
-                              for (const QJsonObject &group : answer.result()) {
-                                  const QString id = group.value(QStringLiteral("id")).toVariant().toString();
-                                  const QString name = group.value(QStringLiteral("name")).toString().trimmed();
-                                  if (!id.isEmpty() && !name.isEmpty())
-                                      guard->m_stationNames.insert(id, name);
-                              }
-                          } catch (...) {
-                              return; // unreachable server: ids it is
-                          }
-                          guard->applyRows();
-                      });
+    whenDone(groups, this, [this](QFuture<QList<QJsonObject>> answer) {
+        try {
+            for (const QJsonObject &group : answer.result()) {
+                const QString id = group.value(QStringLiteral("id")).toVariant().toString();
+                const QString name = group.value(QStringLiteral("name")).toString().trimmed();
+                if (!id.isEmpty() && !name.isEmpty())
+                    m_stationNames.insert(id, name);
+            }
+        } catch (...) {
+            return; // unreachable server: ids it is
+        }
+        applyRows();
+    });
 }
 
 std::pair<int, int> KdsServiceScreenController::hourSpan(const KdsServiceReport &report)

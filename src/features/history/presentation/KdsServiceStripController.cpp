@@ -1,5 +1,6 @@
 #include "KdsServiceStripController.h"
 
+#include "core/async/Futures.h"
 #include "core/async/Scheduler.h"
 #include "core/providers/CoreProviders.h"
 #include "features/history/data/KdsHistoryStore.h"
@@ -9,7 +10,15 @@
 
 #include <QPointer>
 
-KdsServiceStripController::KdsServiceStripController(QObject *parent) : KdsBoardViewController(parent) {}
+KdsServiceStripController::KdsServiceStripController(QObject *parent)
+    : KdsBoardViewController(parent),
+      m_history(this, kdsHistoryProvider,
+                [this](KdsHistoryStore &history) {
+                    connect(&history, &KdsHistoryStore::recorded, this, &KdsServiceStripController::refresh);
+                }),
+      m_recorder(this, kdsHistoryRecorderProvider)
+{
+}
 
 KdsServiceStripController::~KdsServiceStripController() = default;
 
@@ -19,43 +28,35 @@ QString KdsServiceStripController::averageText() const
                                      : QString();
 }
 
-void KdsServiceStripController::onBoardChanged()
+void KdsServiceStripController::onStoreChanged()
 {
-    if (!m_bound || notifier() != m_boundNotifier)
-        bindHistory();
+    followHistory();
+    // The recorder follows the board: a new server, a new comparison.
+    m_recorder.follow(notifier() ? container() : nullptr);
+    refresh();
 }
 
 void KdsServiceStripController::onSettingsChanged()
 {
-    if (!m_bound)
-        bindHistory();
+    // Called once on binding, with or without a board store.
+    if (followHistory())
+        refresh();
 }
 
-void KdsServiceStripController::bindHistory()
+bool KdsServiceStripController::followHistory()
 {
-    AppContainer *c = container();
-    if (!c)
-        return;
-    m_bound = true;
-    m_boundNotifier = notifier();
-    if (!m_history) {
+    // Without a preference store there is no history: the figures stay hidden.
+    if (!m_history.follow(container()))
+        return false;
+    m_timer.reset();
+    if (m_history) {
         try {
-            m_history = c->read(kdsHistoryProvider);
-            connect(m_history.get(), &KdsHistoryStore::recorded, this, &KdsServiceStripController::refresh);
-            m_timer = c->read(schedulerProvider)->startPeriodic(kRefreshInterval, [this] { refresh(); });
-        } catch (...) {
-            // Without a preference store there is no history: the figures stay hidden.
+            m_timer = container()->read(schedulerProvider)->startPeriodic(kRefreshInterval, [this] { refresh(); });
+        } catch (const KdsException &) {
+            // No clock: the figures follow what is recorded, not the time.
         }
     }
-    // The recorder follows the board: a new server, a new comparison.
-    m_recorder.reset();
-    if (m_boundNotifier) {
-        try {
-            m_recorder = c->read(kdsHistoryRecorderProvider);
-        } catch (...) {
-        }
-    }
-    refresh();
+    return true;
 }
 
 qint64 KdsServiceStripController::serverNow() const
@@ -80,17 +81,14 @@ void KdsServiceStripController::refresh()
         return;
     }
     m_asking = true;
-    (void)m_history->stripFigures(serverNow())
-        .then(QtFuture::Launch::Sync, [guard = QPointer<KdsServiceStripController>(this)](QFuture<KdsStripFigures> answer) {
-            if (!guard)
-                return;
-            guard->m_asking = false;
-            const KdsStripFigures figures = answer.result();
-            if (figures != guard->m_figures) {
-                guard->m_figures = figures;
-                Q_EMIT guard->figuresChanged();
-            }
-            if (std::exchange(guard->m_askAgain, false))
-                guard->refresh();
-        });
+    whenDone(m_history->stripFigures(serverNow()), this, [this](QFuture<KdsStripFigures> answer) {
+        m_asking = false;
+        const KdsStripFigures figures = answer.result();
+        if (figures != m_figures) {
+            m_figures = figures;
+            Q_EMIT figuresChanged();
+        }
+        if (std::exchange(m_askAgain, false))
+            refresh();
+    });
 }

@@ -49,18 +49,17 @@ Q_SIGNALS:
     void figuresChanged();
 
 protected:
-    void onBoardChanged() override;
+    void onStoreChanged() override;
     // Called once after binding, board or not: the history needs no board.
     void onSettingsChanged() override;
 
 private:
-    void bindHistory();
+    // True when the history linked changed.
+    bool followHistory();
     qint64 serverNow() const;
 
-    std::shared_ptr<KdsHistoryStore> m_history;
-    std::shared_ptr<KdsHistoryRecorder> m_recorder;
-    KdsNotifier *m_boundNotifier = nullptr;
-    bool m_bound = false;
+    HolderLink<KdsHistoryStore> m_history;
+    HolderLink<KdsHistoryRecorder> m_recorder;
     bool m_asking = false;
     bool m_askAgain = false;
     std::unique_ptr<TimerHandle> m_timer;
