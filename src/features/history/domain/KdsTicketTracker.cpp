@@ -34,6 +34,19 @@ KdsHistoryEvent ticketEvent(KdsHistoryEventKind kind, const QString &orderId, qi
     return e;
 }
 
+// The ticket as this screen first saw it, or saw it again on more stations.
+KdsHistoryEvent seenEvent(const OrderEntity &order, const QStringList &stations, qint64 firedAt,
+                          const KdsTicketTracker::Context &context)
+{
+    KdsHistoryEvent seen = ticketEvent(KdsHistoryEventKind::seen, order.id, firedAt, context.now);
+    seen.orderNumber = order.orderNumber;
+    seen.serviceMode = wire(order.orderType);
+    seen.channel = wire(order.source);
+    seen.stations = stations;
+    seen.targetMinutes = context.targets.minutesFor(order.orderType);
+    return seen;
+}
+
 bool isMine(const OrderItemEntity &line)
 {
     return line.routing == KdsRouting::mine;
@@ -113,13 +126,7 @@ QList<KdsHistoryEvent> KdsTicketTracker::observe(const QList<OrderEntity> &order
             t.complete = complete;
             t.stopped = order.stop;
             t.cancelled = cancelled;
-            KdsHistoryEvent seen = ticketEvent(KdsHistoryEventKind::seen, order.id, t.firedAt, context.now);
-            seen.orderNumber = order.orderNumber;
-            seen.serviceMode = wire(order.orderType);
-            seen.channel = wire(order.source);
-            seen.stations = stations;
-            seen.targetMinutes = context.targets.minutesFor(order.orderType);
-            events.append(seen);
+            events.append(seenEvent(order, stations, t.firedAt, context));
             // Stopped or cancelled before it came here: known from now on.
             if (order.stop)
                 events.append(ticketEvent(KdsHistoryEventKind::stopped, order.id, t.firedAt, context.now));
@@ -136,13 +143,7 @@ QList<KdsHistoryEvent> KdsTicketTracker::observe(const QList<OrderEntity> &order
                     merged.append(s);
             std::sort(merged.begin(), merged.end());
             if (merged != t.stations) {
-                KdsHistoryEvent seen = ticketEvent(KdsHistoryEventKind::seen, order.id, t.firedAt, context.now);
-                seen.orderNumber = order.orderNumber;
-                seen.serviceMode = wire(order.orderType);
-                seen.channel = wire(order.source);
-                seen.stations = merged;
-                seen.targetMinutes = context.targets.minutesFor(order.orderType);
-                events.append(seen);
+                events.append(seenEvent(order, merged, t.firedAt, context));
                 t.stations = merged;
             }
         }
