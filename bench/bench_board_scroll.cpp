@@ -3,11 +3,11 @@
 // a basic graphics chip). Each frame is one scroll step and one full software
 // render; prints the item count, the two cold first frames and the spread of
 // the rest. A smooth scroll needs every frame under 16.7 ms.
-// The baseline is the same board with the card and line row of before they
-// were made lean (bench/baseline/), and with every card drawn, also those out
-// of view, as the board did before; measured in the same run: the two take
-// turns, five rounds each (KDS_SCROLL_ROUNDS), so that a change of the
-// machine's load hits both, and the middle round's figures are printed last.
+// The baseline is the board as it was when every ticket kept its card, those
+// out of view hidden (bench/baseline/); the board now builds only the cards
+// near the view. Measured in the same run: the two take turns, five rounds
+// each (KDS_SCROLL_ROUNDS), so that a change of the machine's load hits both,
+// and the middle round's figures are printed last.
 #include "PosSimulator.h"
 
 #include "core/providers/AppContainer.h"
@@ -20,7 +20,6 @@
 #include <QJsonArray>
 #include <QQmlAbstractUrlInterceptor>
 #include <QQmlEngine>
-#include <QQmlProperty>
 #include <QQmlExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickView>
@@ -58,14 +57,14 @@ QJsonObject ticket(int i)
                        {"ageMinutes", i % 30}, {"items", items}};
 }
 
-// Loads the baseline's card and row in place of the module's own.
-class BaselineCards : public QQmlAbstractUrlInterceptor {
+// Loads the baseline's board in place of the module's own.
+class BaselineBoard : public QQmlAbstractUrlInterceptor {
 public:
     QUrl intercept(const QUrl &url, DataType type) override
     {
         const QString name = url.fileName();
         if (type == QmlFile && url.scheme() == QLatin1String("qrc") && url.path().startsWith(QLatin1String("/Kds/"))
-            && (name == QLatin1String("OrderCard.qml") || name == QLatin1String("OrderItemRow.qml")))
+            && name == QLatin1String("KdsBoardScreen.qml"))
             return QUrl(QStringLiteral("qrc:/bench-baseline/") + name);
         return url;
     }
@@ -74,6 +73,7 @@ public:
 struct Scroll {
     int items = 0;
     int drawn = 0; // visible at the top of the board
+    int cards = 0; // built at the top of the board
     double range = 0;
     double first = 0;
     double firstMove = 0;
@@ -83,7 +83,7 @@ struct Scroll {
 std::optional<Scroll> scroll(AppContainer &container, bool baseline)
 {
     QQuickView view;
-    BaselineCards interceptor;
+    BaselineBoard interceptor;
     if (baseline)
         view.engine()->addUrlInterceptor(&interceptor);
     AppContainer::attach(view.engine(), &container);
@@ -103,15 +103,6 @@ std::optional<Scroll> scroll(AppContainer &container, bool baseline)
         return std::nullopt;
     }
     waitUntil([] { return false; }, 1'500); // cards measure and settle
-    if (baseline) {
-        // Every card drawn, out of view or not: the bindings that leave
-        // them undrawn are replaced by constants.
-        for (QQuickItem *card : columns->property("contentItem").value<QQuickItem *>()->childItems())
-            if (card->property("ticketId").isValid()) {
-                QQmlProperty::write(card, QStringLiteral("visible"), true);
-                QQmlProperty::write(card, QStringLiteral("opacity"), 1.0);
-            }
-    }
 
     // Every item of every card is walked when the board moves, so the
     // count is a figure to watch alongside the frame times.
@@ -120,6 +111,8 @@ std::optional<Scroll> scroll(AppContainer &container, bool baseline)
         ++result.items;
         if (item->isVisible())
             ++result.drawn;
+        if (item->objectName().startsWith(QLatin1String("kds-ticket-")) && item->property("ticket").isValid())
+            ++result.cards;
         for (QQuickItem *child : item->childItems())
             countItems(child);
     };
@@ -155,10 +148,11 @@ qsizetype overBudget(const Scroll &s)
 
 void print(const char *label, const Scroll &s)
 {
-    std::printf("board scroll, 60 tickets, 1920x1080, software renderer, %s: %d items (%d drawn at the top), scroll range %.0f px, "
+    std::printf("board scroll, 60 tickets, 1920x1080, software renderer, %s: %d items in %d built cards "
+                "(%d items drawn at the top), scroll range %.0f px, "
                 "first frames %.2f and %.2f ms, then median %.2f ms, p95 %.2f ms, p99 %.2f ms, max %.2f ms, "
                 "%lld of %lld frames over the 16.7 ms budget\n",
-                label, s.items, s.drawn, s.range, s.first, s.firstMove, median(s), p95(s),
+                label, s.items, s.cards, s.drawn, s.range, s.first, s.firstMove, median(s), p95(s),
                 s.frames[int(s.frames.size() * 0.99)], s.frames.last(), qlonglong(overBudget(s)),
                 qlonglong(s.frames.size()));
 }
@@ -205,7 +199,7 @@ int main(int argc, char *argv[])
             const std::optional<Scroll> result = scroll(container, baseline);
             if (!result)
                 return 1;
-            print(baseline ? "baseline (every card drawn, card and row of before)" : "current", *result);
+            print(baseline ? "baseline (every ticket keeps its card)" : "current (cards near the view)", *result);
             p95s[baseline] << p95(*result);
             medians[baseline] << median(*result);
             overs[baseline] << double(overBudget(*result));

@@ -64,6 +64,9 @@ void ViewProbe::collect(QQuickItem *item, const QString &key, QStringList &lines
         if (item->property("offView").toBool()) {
             QStringList keys;
             keysOf(item, keys);
+            // A ticket far from the view has no card, only its place.
+            if (keys.isEmpty() && !item->property("offViewKey").toString().isEmpty())
+                keys << item->property("offViewKey").toString();
             for (const QString &k : std::as_const(keys))
                 lines << k + QStringLiteral(" off");
         }

@@ -284,6 +284,35 @@ TestCase {
         compare(fixture.callArgs(0)[0], top)
     }
 
+    // On a busy board only the cards near the view are built: the cursor
+    // walks down a long column, each ticket scrolled into view and its card
+    // built and ringed, and Enter runs the step of the ticket under it.
+    function test_cursor_on_a_busy_board() {
+        fixture.load(Data.feed(fixture.ago(0), tickets(160)))
+        const screen = createTemporaryObject(screenComponent, testCase)
+        tryVerify(() => findChild(screen, "kds-ticket-o0") !== null)
+        tryVerify(() => screen.activeFocus)
+        const flick = findChild(screen, "kds-board-columns")
+        const column = screen.board.columnIds()[0]
+        verify(findChild(screen, "kds-ticket-" + column[column.length - 1]) === null)
+        press(Qt.Key_Down)
+        for (let i = 1; i < column.length; ++i) {
+            press(Qt.Key_Down)
+            const id = column[i]
+            compare(screen.keys.cursorId, id)
+            const card = findChild(screen, "kds-ticket-" + id)
+            verify(card !== null, id + " under the cursor is built")
+            verify(findChild(card.parent, "kds-ticket-cursor").visible)
+            compare(card.parent.opacity, 1)
+            verify(screen.board.yOf(id) + screen.board.heightOf(id) <= flick.contentY + flick.height)
+        }
+        wait(0) // cards let go are deleted
+        verify(findChild(screen, "kds-ticket-" + column[0]) === null)
+        press(Qt.Key_Return)
+        compare(fixture.callNames()[0], "bumpOrder")
+        compare(fixture.callArgs(0)[0], column[column.length - 1])
+    }
+
     // A line of a dish: lines of one dish share its product id.
     function dish(id, product, opts) {
         const l = Data.line(id, Object.assign({ name: product }, opts || {}))

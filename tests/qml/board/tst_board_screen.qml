@@ -98,24 +98,96 @@ TestCase {
 
     // Only cards in view are drawn; one that comes into view by scrolling is
     // drawn then, one half in view is drawn too, and a drawn one takes taps.
+    // A card far from the view is not built at all, which draws nothing either.
     function test_cards_out_of_view_are_drawn_when_scrolled_to() {
         const screen = createTemporaryObject(screenComponent, testCase)
         fixture.load(Data.feed(fixture.ago(0), tickets(40, Array(40).fill(4))))
         const columns = findChild(screen, "kds-board-columns")
-        const cardOf = (id) => findChild(screen, "kds-ticket-" + id).parent
+        const cardOf = (id) => { const card = findChild(screen, "kds-ticket-" + id); return card ? card.parent : null }
+        const drawn = (id) => cardOf(id) !== null && cardOf(id).opacity === 1
         tryVerify(() => columns.contentHeight > 2 * columns.height)
+        compare(drawn("o0"), true)
+        compare(drawn("o39"), false)
+        // Half of the card in view, once it and the cards above it have been
+        // built and measured (until then their heights are estimates).
+        columns.contentY = screen.board.yOf("o39") - columns.height / 2
+        columns.contentY = screen.board.yOf("o39") + screen.board.heightOf("o39") / 2 - columns.height
+        compare(drawn("o39"), true)
+        wait(0) // cards let go are deleted
         const last = cardOf("o39")
-        compare(cardOf("o0").opacity, 1)
-        compare(last.opacity, 0)
-        // Half of the card in view.
-        columns.contentY = last.y + last.height / 2 - columns.height
-        compare(last.opacity, 1)
         columns.contentY = columns.contentHeight - columns.height
-        compare(last.opacity, 1)
-        compare(cardOf("o0").opacity, 0)
+        wait(0)
+        compare(drawn("o39"), true)
+        verify(cardOf("o39") === last)
+        compare(drawn("o0"), false)
         mouseClick(findChild(last, "kds-line-l39-0"))
         tryVerify(() => screen.statusPicker.opened, 3000)
         compare(screen.statusPicker.controller.productId, "p-l39-0")
+    }
+
+    // A busy board builds cards for the view and about a screen either side,
+    // not for every ticket: scrolling builds the ones coming near and lets go
+    // of the ones left far behind. Cards in view keep their places when the
+    // board is scrolled away and back, and a ticket without a card that gains
+    // lines makes room for them.
+    function test_busy_board_builds_only_the_cards_near_the_view() {
+        const screen = createTemporaryObject(screenComponent, testCase)
+        const n = 160
+        const list = tickets(n, Array(n).fill(4))
+        fixture.load(Data.feed(fixture.ago(0), list))
+        const board = screen.board
+        const columns = findChild(screen, "kds-board-columns")
+        tryVerify(() => columns.contentHeight > 8 * columns.height)
+        const ids = list.map((o) => o.id)
+        // Cards let go are deleted once the event loop runs.
+        const built = () => { wait(0); return ids.filter((id) => findChild(screen, "kds-ticket-" + id) !== null) }
+        const inView = () => ids.filter((id) => board.yOf(id) < columns.contentY + columns.height
+                                              && board.yOf(id) + board.heightOf(id) > columns.contentY)
+        const places = (list) => list.map((id) => id + "@" + board.yOf(id) + "+" + board.heightOf(id))
+        const lastId = board.columnIds()[0][board.columnIds()[0].length - 1]
+
+        wait(0)
+        const atTop = inView()
+        const placesAtTop = places(atTop)
+        verify(atTop.length > 0)
+        for (const id of atTop)
+            verify(board.isBuilt(id) && findChild(screen, "kds-ticket-" + id) !== null, id + " in view is built")
+        verify(built().length < n / 3, built().length + " of " + n + " built at the top")
+        compare(findChild(screen, "kds-ticket-" + lastId), null)
+
+        // A screen at a time, as a flick goes: each view finds its cards built.
+        for (let y = 0; y < columns.contentHeight - columns.height; y += columns.height) {
+            columns.contentY = Math.min(y, columns.contentHeight - columns.height)
+            for (const id of inView())
+                verify(findChild(screen, "kds-ticket-" + id) !== null, id + " in view at " + columns.contentY)
+        }
+        columns.contentY = columns.contentHeight - columns.height
+        wait(0)
+        verify(findChild(screen, "kds-ticket-" + lastId) !== null)
+        for (const id of atTop)
+            compare(findChild(screen, "kds-ticket-" + id), null)
+        verify(built().length < n / 3, built().length + " of " + n + " built at the bottom")
+
+        columns.contentY = 0
+        wait(0)
+        compare(places(inView()), placesAtTop)
+        for (const id of atTop)
+            verify(findChild(screen, "kds-ticket-" + id) !== null)
+
+        // The last ticket, drawn once and let go, gains three lines.
+        const before = board.heightOf(lastId)
+        const contentBefore = columns.contentHeight
+        const changed = tickets(n, Array(n).fill(4))
+        const at = ids.indexOf(lastId)
+        for (let k = 4; k < 7; ++k)
+            changed[at].items.push(Data.line("l" + at + "-" + k))
+        fixture.load(Data.feed(fixture.ago(0), changed))
+        verify(!board.isBuilt(lastId))
+        verify(board.heightOf(lastId) > before, board.heightOf(lastId) + " > " + before)
+        verify(columns.contentHeight > contentBefore)
+        columns.contentY = columns.contentHeight - columns.height
+        wait(0)
+        verify(findChild(findChild(screen, "kds-ticket-" + lastId), "kds-line-l" + at + "-6") !== null)
     }
 
     // Cards stand on whole pixels, each column's on a lane of the screen's own
@@ -134,29 +206,44 @@ TestCase {
         screen.width = data.width
         fixture.load(Data.feed(fixture.ago(0), tickets(24, Array.from({ length: 24 }, (_, i) => 1 + i % 5))))
         const columns = findChild(screen, "kds-board-columns")
-        tryVerify(() => findChild(screen, "kds-ticket-o23") !== null && columns.contentHeight > columns.height)
-        compare(findChild(screen, "kds-board-lane-" + screen.board.columns), null)
-        for (let c = 0; c < screen.board.columns; ++c) {
+        const board = screen.board
+        tryVerify(() => findChild(screen, "kds-ticket-o0") !== null && columns.contentHeight > columns.height)
+        compare(findChild(screen, "kds-board-lane-" + board.columns), null)
+        for (let c = 0; c < board.columns; ++c) {
             const lane = findChild(screen, "kds-board-lane-" + c)
             verify(lane, "lane " + c)
             compare(Qt.colorEqual(lane.color, screen.color), true)
             verify(lane.height >= columns.contentHeight)
         }
-        const cards = Array.from({ length: 24 }, (_, i) => findChild(screen, "kds-ticket-o" + i).parent)
-        for (let i = 0; i < 24; ++i) {
-            const card = cards[i]
-            for (const edge of [card.x, card.y, card.width, card.height])
-                verify(Number.isInteger(edge), "o" + i + ": " + edge)
-            const lane = findChild(screen, "kds-board-lane-" + screen.board.columnOf("o" + i))
-            compare(lane.x, card.x, "o" + i)
-            compare(lane.width, card.width, "o" + i)
-            verify(card.x + card.width <= columns.width, card.x + card.width + " > " + columns.width)
+        // Only the cards near the view are built: each is checked where the
+        // board is scrolled to build it.
+        const checked = {}
+        for (let y = 0; Object.keys(checked).length < 24; y += columns.height / 2) {
+            verify(y < columns.contentHeight + columns.height, Object.keys(checked).length + " of 24 cards were built")
+            columns.contentY = Math.min(y, columns.contentHeight - columns.height)
+            wait(0) // cards let go are deleted
+            for (let i = 0; i < 24; ++i) {
+                const found = findChild(screen, "kds-ticket-o" + i)
+                if (!found)
+                    continue
+                const card = found.parent
+                checked["o" + i] = true
+                for (const edge of [card.x, card.y, card.width, card.height])
+                    verify(Number.isInteger(edge), "o" + i + ": " + edge)
+                compare(card.y, board.yOf("o" + i))
+                compare(card.height, board.heightOf("o" + i))
+                const lane = findChild(screen, "kds-board-lane-" + board.columnOf("o" + i))
+                compare(lane.x, card.x, "o" + i)
+                compare(lane.width, card.width, "o" + i)
+                verify(card.x + card.width <= columns.width, card.x + card.width + " > " + columns.width)
+            }
         }
-        // Cards of a column do not overlap.
-        for (const [i, card] of cards.entries()) {
-            for (const [k, other] of cards.entries()) {
-                if (k !== i && other.x === card.x && other.y > card.y)
-                    verify(other.y >= card.y + card.height, "o" + k + " under o" + i)
+        // Cards of a column do not overlap, built or not.
+        const ids = Array.from({ length: 24 }, (_, i) => "o" + i)
+        for (const id of ids) {
+            for (const other of ids) {
+                if (other !== id && board.columnOf(other) === board.columnOf(id) && board.yOf(other) > board.yOf(id))
+                    verify(board.yOf(other) >= board.yOf(id) + board.heightOf(id), other + " under " + id)
             }
         }
     }

@@ -16,6 +16,7 @@ QVariant KdsBoardCardModel::data(const QModelIndex &index, int role) const
     case CardYRole: return m_places.value(idAt(index.row())).y();
     case SelectedRole: return m_selected.contains(idAt(index.row()));
     case KeyNumberRole: return m_keyNumbers.value(idAt(index.row()), 0);
+    case BuiltRole: return m_built.contains(idAt(index.row()));
     default: return QIdentityProxyModel::data(index, role);
     }
 }
@@ -27,6 +28,7 @@ QHash<int, QByteArray> KdsBoardCardModel::roleNames() const
     names.insert(CardYRole, "cardY");
     names.insert(SelectedRole, "selected");
     names.insert(KeyNumberRole, "keyNumber");
+    names.insert(BuiltRole, "built");
     return names;
 }
 
@@ -66,4 +68,12 @@ void KdsBoardCardModel::setKeyNumbers(const QHash<QString, int> &numbers)
         return;
     const QHash<QString, int> before = std::exchange(m_keyNumbers, numbers);
     notifyChanged(KeyNumberRole, [&](const QString &id) { return before.value(id) != m_keyNumbers.value(id); });
+}
+
+void KdsBoardCardModel::setBuilt(const QSet<QString> &ids)
+{
+    if (ids == m_built)
+        return;
+    const QSet<QString> before = std::exchange(m_built, ids);
+    notifyChanged(BuiltRole, [&](const QString &id) { return before.contains(id) != m_built.contains(id); });
 }

@@ -7,7 +7,8 @@
 #include <QString>
 
 // The board's cards for QML: the ticket list, plus where each card goes,
-// whether it is picked and its bump-bar number as roles. A card binds to
+// whether it is picked, its bump-bar number and whether its card is built
+// (near the view) as roles. A card binds to
 // exactly what it shows, and a change touches only the cards it changes.
 class KdsBoardCardModel : public QIdentityProxyModel {
     Q_OBJECT
@@ -17,6 +18,7 @@ public:
         CardYRole,
         SelectedRole,
         KeyNumberRole,
+        BuiltRole,
     };
 
     explicit KdsBoardCardModel(QObject *parent = nullptr);
@@ -29,6 +31,8 @@ public:
     void setSelected(const QSet<QString> &ids);
     // 1 to 9 for the tickets in view while the key cursor shows; none else.
     void setKeyNumbers(const QHash<QString, int> &numbers);
+    // The tickets whose cards exist: those in view and about a screen either side.
+    void setBuilt(const QSet<QString> &ids);
 
 private:
     QString idAt(int row) const;
@@ -40,4 +44,5 @@ private:
     QHash<QString, QPointF> m_places;
     QSet<QString> m_selected;
     QHash<QString, int> m_keyNumbers;
+    QSet<QString> m_built;
 };

@@ -41,6 +41,7 @@ Rectangle {
     KdsBoardScreenController {
         id: boardCtl
         boardWidth: body.width - allDayPanel.width
+        viewHeight: columns.height
         scale: KdsScale.scale
         onErrorRaised: (message) => toast.show(message, 3000)
         onBulkPartial: (ok, total) => toast.show(L10n.current.tr("kds_select_result_partial", { ok: ok, total: total }), 3000)
@@ -72,9 +73,11 @@ Rectangle {
                 ticket.menuSelected(word)
         })
     }
+    // The ticket's card, or null while it is far from the view and unbuilt.
     function cardOf(orderId) {
         for (let i = 0; i < ticketRepeater.count; ++i) {
-            const item = ticketRepeater.itemAt(i) as SelectableOrderCard
+            const slot = ticketRepeater.itemAt(i) as Loader
+            const item = slot ? slot.item as SelectableOrderCard : null
             if (item && item.orderId === orderId)
                 return item
         }
@@ -213,6 +216,9 @@ Rectangle {
                 flickableDirection: Flickable.VerticalFlick
                 pixelAligned: true
                 ScrollBar.vertical: ScrollBar {}
+                // Set, not bound: cards built for a new view can shorten the
+                // board and move the view again while the first move is taken.
+                onContentYChanged: boardCtl.viewTop = contentY
 
                 // A lane of the screen's own colour under each column. The
                 // software renderer repaints a background only where no card
@@ -232,43 +238,64 @@ Rectangle {
                     }
                 }
 
+                // A slot per ticket; its card is built only near the view
+                // (boardCtl.viewTop/viewHeight): a busy board then holds the
+                // items of a few screens, not of every ticket.
                 Repeater {
                     id: ticketRepeater
                     model: boardCtl.tickets
-                    delegate: SelectableOrderCard {
-                        id: ticketCard
+                    delegate: Loader {
+                        id: slot
                         required property var model
                         readonly property string ticketId: model.orderId
-
-                        orderId: ticketId
-                        now: boardCtl.now
-                        x: model.cardX
-                        y: model.cardY
-                        width: boardCtl.columnWidth
-                        // Only the cards in view are drawn: a scrolled frame
-                        // then paints a third of a 60-ticket board, not all of
-                        // it. Hidden by opacity, not `visible`: a card coming
-                        // into view then changes one item, not each of its
-                        // hundred, which made the frames it entered on slow.
-                        readonly property bool offView: y + height < columns.contentY
-                                                        || y > columns.contentY + columns.height
-                        opacity: offView ? 0 : 1
-                        selectionActive: boardCtl.selectionActive
-                        selected: model.selected
-                        cursor: keys.cursorVisible && keys.cursorId === ticketId
-                        highlighted: allDay.highlightKey !== "" && allDay.isHighlighted(ticketId)
-                        keyNumber: model.keyNumber
-                        z: cursor ? 1 : 0
-                        onHeightChanged: boardCtl.setCardHeight(ticketId, height)
-                        Component.onCompleted: boardCtl.setCardHeight(ticketId, height)
-                        onLineTapped: (lineId) => screen.openLinePicker(ticketId, lineId)
-                        onHeaderTapped: screen.openOrderMenu(ticketCard.card.ticket)
-                        onEnterSelection: boardCtl.enterSelection(ticketId)
-                        onToggleSelection: boardCtl.toggleSelection(ticketId)
-                        onCancelConfirmationRequested: {
-                            cancelDialog.target = ticketCard.card.ticket
-                            cancelDialog.orderNumber = ticketCard.card.ticket.orderNumber
-                            cancelDialog.open()
+                        // For the view probe: a ticket without a card is on the
+                        // board all the same, scrolled out of sight.
+                        readonly property bool offView: !active
+                        readonly property string offViewKey: "kds-ticket-" + ticketId
+                        visible: active
+                        active: model.built
+                        // The cursor's ring and number reach over the neighbours.
+                        z: keys.cursorVisible && keys.cursorId === ticketId ? 1 : 0
+                        sourceComponent: SelectableOrderCard {
+                            id: ticketCard
+                            orderId: slot.ticketId
+                            now: boardCtl.now
+                            x: slot.model.cardX
+                            y: slot.model.cardY
+                            width: boardCtl.columnWidth
+                            // Only the cards in view are drawn: a scrolled frame
+                            // then paints a third of a 60-ticket board, not all of
+                            // it. Hidden by opacity, not `visible`: a card coming
+                            // into view then changes one item, not each of its
+                            // hundred, which made the frames it entered on slow.
+                            readonly property bool offView: y + height < columns.contentY
+                                                            || y > columns.contentY + columns.height
+                            opacity: offView ? 0 : 1
+                            selectionActive: boardCtl.selectionActive
+                            selected: slot.model.selected
+                            cursor: keys.cursorVisible && keys.cursorId === slot.ticketId
+                            highlighted: allDay.highlightKey !== "" && allDay.isHighlighted(slot.ticketId)
+                            keyNumber: slot.model.keyNumber
+                            // Heights from before it is laid out are not its own.
+                            property bool laidOut: false
+                            onHeightChanged: {
+                                if (laidOut)
+                                    boardCtl.setCardHeight(slot.ticketId, height)
+                            }
+                            Component.onCompleted: {
+                                boardCtl.layOutNow(ticketCard)
+                                laidOut = true
+                                boardCtl.setCardHeight(slot.ticketId, height)
+                            }
+                            onLineTapped: (lineId) => screen.openLinePicker(slot.ticketId, lineId)
+                            onHeaderTapped: screen.openOrderMenu(ticketCard.card.ticket)
+                            onEnterSelection: boardCtl.enterSelection(slot.ticketId)
+                            onToggleSelection: boardCtl.toggleSelection(slot.ticketId)
+                            onCancelConfirmationRequested: {
+                                cancelDialog.target = ticketCard.card.ticket
+                                cancelDialog.orderNumber = ticketCard.card.ticket.orderNumber
+                                cancelDialog.open()
+                            }
                         }
                     }
                 }

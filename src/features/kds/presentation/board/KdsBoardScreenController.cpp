@@ -4,6 +4,7 @@
 
 #include "core/async/Futures.h"
 #include "core/l10n/AppLocalizations.h"
+#include "core/logging/TimingMarks.h"
 #include "features/kds/domain/rules/KdsBoardMetrics.h"
 #include "features/kds/presentation/store/KdsBoardModels.h"
 #include "features/kds/presentation/store/KdsDerivedViews.h"
@@ -12,6 +13,9 @@
 #include "features/kds/presentation/store/KdsState.h"
 
 #include <QLoggingCategory>
+#include <QQuickItem>
+
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +29,7 @@ KdsBoardScreenController::KdsBoardScreenController(QObject *parent)
                  [this](KdsDerivedBase &filtered) {
                      connect(&filtered, &KdsDerivedBase::changed, this, [this] {
                          updatePlacement();
+                         noteUnbuiltChanges();
                          Q_EMIT bodyChanged();
                      });
                  }),
@@ -104,6 +109,7 @@ void KdsBoardScreenController::onStoreChanged()
     Q_EMIT ticketsChanged();
     Q_EMIT selectionChanged();
     updatePlacement();
+    noteUnbuiltChanges();
 }
 
 void KdsBoardScreenController::tick(const QDateTime &now)
@@ -235,6 +241,7 @@ void KdsBoardScreenController::updatePlacement()
         else
             it = m_heights.erase(it);
     }
+    m_estimateAtRelease.removeIf([this](const auto &it) { return !m_column.contains(it.key()); });
     m_estimates = estimates;
     m_tops.clear();
     double bottom = 0;
@@ -242,7 +249,7 @@ void KdsBoardScreenController::updatePlacement()
         double y = m_inset;
         for (const QString &id : ids) {
             m_tops.insert(id, std::round(y));
-            y += m_heights.value(id, estimates.value(id)) + m_gap;
+            y += placedHeight(id, estimates.value(id)) + m_gap;
         }
         bottom = std::max(bottom, y);
     }
@@ -252,6 +259,83 @@ void KdsBoardScreenController::updatePlacement()
         places.insert(it.key(), QPointF(columnX(m_column.value(it.key())), it.value()));
     m_cards->setPlaces(places);
     Q_EMIT placementChanged();
+    updateBuilt();
+}
+
+double KdsBoardScreenController::placedHeight(const QString &orderId, double estimate) const
+{
+    const auto measured = m_heights.constFind(orderId);
+    if (measured == m_heights.cend())
+        return estimate;
+    const auto released = m_estimateAtRelease.constFind(orderId);
+    if (released == m_estimateAtRelease.cend() || m_built.contains(orderId))
+        return *measured;
+    return std::max(1.0, *measured + estimate - *released);
+}
+
+void KdsBoardScreenController::setViewTop(double top)
+{
+    if (top == m_viewTop)
+        return;
+    m_viewTop = top;
+    Q_EMIT viewChanged();
+    updateBuilt();
+}
+
+void KdsBoardScreenController::setViewHeight(double height)
+{
+    if (height == m_viewHeight)
+        return;
+    m_viewHeight = height;
+    Q_EMIT viewChanged();
+    updateBuilt();
+}
+
+// A card costs a hundred items; a busy board builds only the cards in view
+// and about a screen either side, so a flick finds the next ones ready. A
+// built card is let go a little further out than it is built, so one at the
+// edge is not built again at every scroll step.
+void KdsBoardScreenController::updateBuilt()
+{
+    if (m_building) {
+        // A card built just now reported its height and moved the others.
+        m_buildAgain = true;
+        return;
+    }
+    const QScopedValueRollback<bool> building(m_building, true);
+    do {
+        m_buildAgain = false;
+        // Before the view has a height, a tall screen's worth is assumed.
+        const double screen = m_viewHeight > 0 ? m_viewHeight : 1080 * m_scale;
+        QSet<QString> built;
+        for (auto it = m_tops.cbegin(); it != m_tops.cend(); ++it) {
+            const double margin = m_built.contains(it.key()) ? 1.5 * screen : screen;
+            const double top = it.value();
+            const double bottom = top + heightOf(it.key());
+            if (bottom >= m_viewTop - margin && top <= m_viewTop + screen + margin)
+                built.insert(it.key());
+        }
+        for (const QString &id : std::as_const(m_built))
+            if (!built.contains(id))
+                m_estimateAtRelease.insert(id, m_estimates.value(id));
+        m_built = built;
+        m_cards->setBuilt(built);
+    } while (m_buildAgain);
+}
+
+void KdsBoardScreenController::noteUnbuiltChanges()
+{
+    if (!TimingMarks::enabled())
+        return;
+    // A ticket without a card takes its change at once, as a card scrolled
+    // out of sight does; a built card notes its own.
+    QHash<QString, int> versions;
+    for (const OrderEntity &order : filteredOrders()) {
+        versions.insert(order.id, order.version);
+        if (!m_built.contains(order.id) && m_notedVersions.value(order.id, -1) != order.version)
+            TimingMarks::note(order.id + QLatin1Char('@') + QString::number(order.version), false);
+    }
+    m_notedVersions = versions;
 }
 
 int KdsBoardScreenController::columnOf(const QString &orderId) const
@@ -278,9 +362,28 @@ void KdsBoardScreenController::setCardHeight(const QString &orderId, double heig
         updatePlacement();
 }
 
+namespace {
+
+void polishTree(QQuickItem *item)
+{
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children)
+        polishTree(child);
+    item->ensurePolished();
+}
+
+} // namespace
+
+void KdsBoardScreenController::layOutNow(QQuickItem *card) const
+{
+    // Children first: a column's height comes from its rows' heights.
+    if (card)
+        polishTree(card);
+}
+
 double KdsBoardScreenController::heightOf(const QString &orderId) const
 {
-    return m_heights.value(orderId, m_estimates.value(orderId));
+    return placedHeight(orderId, m_estimates.value(orderId));
 }
 
 QVariantList KdsBoardScreenController::columnIds() const

@@ -10,12 +10,14 @@
 #include <QDateTime>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <optional>
 
 class KdsBoardCardModel;
+class QQuickItem;
 class KdsClock;
 class KdsSelectionNotifier;
 class KdsTicketListModel;
@@ -49,6 +51,10 @@ class KdsBoardScreenController : public KdsBoardViewController {
     Q_PROPERTY(double gap READ gap NOTIFY layoutChanged)
     Q_PROPERTY(double columnWidth READ columnWidth NOTIFY layoutChanged)
     Q_PROPERTY(double contentHeight READ contentHeight NOTIFY placementChanged)
+    // The part of the board in view (its scroll position and height): cards
+    // are built for it and about a screen either side, not for every ticket.
+    Q_PROPERTY(double viewTop READ viewTop WRITE setViewTop NOTIFY viewChanged)
+    Q_PROPERTY(double viewHeight READ viewHeight WRITE setViewHeight NOTIFY viewChanged)
 
     Q_PROPERTY(bool selectionActive READ selectionActive NOTIFY selectionChanged)
     Q_PROPERTY(QStringList selectedIds READ selectedIds NOTIFY selectionChanged)
@@ -77,6 +83,13 @@ public:
     double gap() const { return m_gap; }
     double columnWidth() const;
     double contentHeight() const { return m_contentHeight; }
+    double viewTop() const { return m_viewTop; }
+    void setViewTop(double top);
+    double viewHeight() const { return m_viewHeight; }
+    void setViewHeight(double height);
+    // Whether the ticket's card is built now.
+    Q_INVOKABLE bool isBuilt(const QString &orderId) const { return m_built.contains(orderId); }
+    int builtCount() const { return int(m_built.size()); }
 
     // Where a card goes: its column and its top, from the heights of the cards
     // above it in that column.
@@ -85,6 +98,10 @@ public:
     Q_INVOKABLE double xOf(const QString &orderId) const;
     Q_INVOKABLE double yOf(const QString &orderId) const;
     Q_INVOKABLE void setCardHeight(const QString &orderId, double height);
+    // Lays a card just built out at once, so that its first height is its
+    // real one: its columns and rows otherwise wait for the next frame, and
+    // the board would place and build cards by the height of a bare header.
+    Q_INVOKABLE void layOutNow(QQuickItem *card) const;
     // The ids in each column, top to bottom.
     Q_INVOKABLE QVariantList columnIds() const;
     const QList<QStringList> &columnLists() const { return m_columnIds; }
@@ -126,6 +143,7 @@ Q_SIGNALS:
     void sectionChanged();
     void layoutChanged();
     void placementChanged();
+    void viewChanged();
     void selectionChanged();
     // A new board error, already in the cook's words.
     void errorRaised(const QString &message);
@@ -139,6 +157,11 @@ protected:
 private:
     void updateLayout();
     void updatePlacement();
+    void updateBuilt();
+    // A drawn card's height, or for a ticket without a card its last drawn
+    // height moved by as much as its estimate moved since, else the estimate.
+    double placedHeight(const QString &orderId, double estimate) const;
+    void noteUnbuiltChanges();
     void tick(const QDateTime &now);
 
     HolderLink<KdsDerived<QList<OrderEntity>>> m_filtered;
@@ -164,4 +187,12 @@ private:
     QHash<QString, double> m_estimates;
     QHash<QString, double> m_tops;
     double m_contentHeight = 0;
+    double m_viewTop = 0;
+    double m_viewHeight = 0;
+    QSet<QString> m_built;
+    // The estimate of a ticket when its card was let go.
+    QHash<QString, double> m_estimateAtRelease;
+    QHash<QString, int> m_notedVersions;
+    bool m_building = false;
+    bool m_buildAgain = false;
 };
