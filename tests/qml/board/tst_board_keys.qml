@@ -582,8 +582,10 @@ TestCase {
                 tryVerify(() => !screen.statusPicker.visible, 3000)
             } },
             { tag: "the settings dialog cancelled by touch", run: (screen) => {
-                const settings = testCase.home.settingsDialog
                 Touch.tap(testCase, findChild(screen, "kds-nav-settings"))
+                // Built on its first opening.
+                tryVerify(() => testCase.home.settingsDialog !== null, 5000)
+                const settings = testCase.home.settingsDialog
                 tryVerify(() => settings.opened, 5000)
                 const cancel = findChild(settings.contentItem, "kds-settings-cancel")
                 tryVerify(() => cancel.width > 0 && cancel.height > 0)

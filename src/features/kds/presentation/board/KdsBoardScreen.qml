@@ -54,7 +54,7 @@ Rectangle {
     // The pickers only return a choice; the board applies it through the store.
     function openLinePicker(orderId, lineId) {
         statusPicker.showKdsStatusPicker(orderId, lineId,
-            () => techCard.showKdsTechCard(statusPicker.controller.productName, statusPicker.controller.productId),
+            () => screen.openTechCard(statusPicker.controller.productName, statusPicker.controller.productId),
             (result) => {
                 if (result)
                     boardCtl.applyLineStatus(lineId, orderId, result.status, result.units === null ? -1 : result.units)
@@ -120,7 +120,7 @@ Rectangle {
         KdsStatusStrip {
             Layout.fillWidth: true
             board: boardCtl
-            onRecentRequested: recentDialog.open()
+            onRecentRequested: screen.openRecent()
             onServiceRequested: screen.serviceRequested()
             allDayOpen: allDay.open
             onAllDayToggled: allDay.toggle()
@@ -291,11 +291,7 @@ Rectangle {
                             onHeaderTapped: screen.openOrderMenu(ticketCard.card.ticket)
                             onEnterSelection: boardCtl.enterSelection(slot.ticketId)
                             onToggleSelection: boardCtl.toggleSelection(slot.ticketId)
-                            onCancelConfirmationRequested: {
-                                cancelDialog.target = ticketCard.card.ticket
-                                cancelDialog.orderNumber = ticketCard.card.ticket.orderNumber
-                                cancelDialog.open()
-                            }
+                            onCancelConfirmationRequested: screen.confirmCancel(ticketCard.card.ticket)
                         }
                     }
                 }
@@ -350,27 +346,56 @@ Rectangle {
         KdsSelectionActionBar { board: boardCtl }
     }
 
-    KdsCancelOrderDialog {
-        id: cancelDialog
-        property KdsTicketCard target
-        parent: Overlay.overlay
-        onAnswered: (yes) => {
-            if (yes && target)
-                target.confirmCancel()
-            target = null
+    // The dialogs below the picker are built the first time they open: many
+    // shifts never open some of them, and the board comes up sooner without.
+    property KdsCancelOrderDialog cancelDialog: null
+    property KdsTicketCard cancelTarget: null
+    property KdsTechCardDialog techCard: null
+    property KdsRecentDialog recentDialog: null
+
+    function confirmCancel(ticket) {
+        if (!cancelDialog)
+            cancelDialog = cancelDialogComponent.createObject(screen) as KdsCancelOrderDialog
+        cancelTarget = ticket
+        cancelDialog.orderNumber = ticket.orderNumber
+        cancelDialog.open()
+    }
+    function openTechCard(productName, productId) {
+        if (!techCard)
+            techCard = techCardComponent.createObject(screen) as KdsTechCardDialog
+        techCard.showKdsTechCard(productName, productId)
+    }
+    function openRecent() {
+        if (!recentDialog)
+            recentDialog = recentDialogComponent.createObject(screen) as KdsRecentDialog
+        recentDialog.open()
+    }
+
+    Component {
+        id: cancelDialogComponent
+        KdsCancelOrderDialog {
+            parent: Overlay.overlay
+            onAnswered: (yes) => {
+                if (yes && screen.cancelTarget)
+                    screen.cancelTarget.confirmCancel()
+                screen.cancelTarget = null
+            }
+        }
+    }
+    Component {
+        id: techCardComponent
+        KdsTechCardDialog {}
+    }
+    Component {
+        id: recentDialogComponent
+        KdsRecentDialog {
+            parent: Overlay.overlay
+            undo: undoCtl
         }
     }
 
     KdsStatusPickerDialog {
         id: statusPicker
-    }
-    KdsTechCardDialog {
-        id: techCard
-    }
-    KdsRecentDialog {
-        id: recentDialog
-        parent: Overlay.overlay
-        undo: undoCtl
     }
 
     KdsBoardToast {

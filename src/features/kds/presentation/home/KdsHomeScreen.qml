@@ -11,12 +11,18 @@ Item {
 
     readonly property alias controller: controller
     readonly property alias stack: stack
-    readonly property alias settingsDialog: settingsDialog
+    // Built the first time it opens: start-up needs only the dashboard.
+    property KdsSettingsDialog settingsDialog: null
 
     KdsHomeScreenController { id: controller }
     // Keeps the speed-of-service history recording while the board runs.
     KdsServiceStripController { id: serviceHistory }
 
+    function openSettings() {
+        if (!settingsDialog)
+            settingsDialog = settingsComponent.createObject(home) as KdsSettingsDialog
+        settingsDialog.showKdsSettingsModal()
+    }
     function openBoard() {
         if (stack.depth === 1)
             stack.push(boardPage)
@@ -30,7 +36,7 @@ Item {
         id: boardPage
         KdsBoardScreen {
             onHomeRequested: stack.pop()
-            onSettingsRequested: settingsDialog.showKdsSettingsModal()
+            onSettingsRequested: home.openSettings()
             onServiceRequested: home.openService()
         }
     }
@@ -42,8 +48,9 @@ Item {
     }
 
     // One settings dialog for the dashboard and the board over it.
-    KdsSettingsDialog {
-        id: settingsDialog
+    Component {
+        id: settingsComponent
+        KdsSettingsDialog {}
     }
 
     StackView {
@@ -199,7 +206,7 @@ Item {
                             KdsDashboardRow {
                                 objectName: "kdsHomeRowSettings"
                                 label: L10n.current.tr("kds_nav_settings")
-                                onTapped: settingsDialog.showKdsSettingsModal()
+                                onTapped: home.openSettings()
                             }
                             KdsDashboardRow {
                                 objectName: "kdsHomeRowLogout"
