@@ -29,14 +29,14 @@ qint64 DisplayBench::monotonicNs()
         .count();
 }
 
-QJsonObject DisplayBench::ticketSpec(int i)
+QJsonObject DisplayBench::ticketSpec(int i, int lines)
 {
     // A mixed board: one to six lines, counted and weighed dishes, some notes.
     static const QStringList dishes{"p-plov", "p-lagman", "p-manti", "p-shurpa", "p-caesar", "p-borscht",
                                     "p-chuchvara", "p-mastava", "p-achichuk", "p-fries"};
     static const QStringList types{"DINE_IN", "TAKEAWAY", "DELIVERY"};
     QJsonArray items;
-    for (int k = 0; k < 1 + i % 6; ++k)
+    for (int k = 0; k < (lines > 0 ? lines : 1 + i % 6); ++k)
         items.append(QJsonObject{{"productId", dishes[(i + k) % dishes.size()]}, {"quantity", 1 + k % 3}});
     QJsonObject spec{{"orderType", types[i % 3]}, {"tableNumber", QString::number(1 + i % 20)},
                      {"ageMinutes", i % 30}, {"items", items}};
@@ -130,6 +130,16 @@ QList<qint64> DisplayBench::steps(const QString &what)
     for (const QString &line : runLines())
         if (const qsizetype at = line.indexOf(prefix); at >= 0)
             result.append(line.mid(at + prefix.size()).section(QLatin1Char(' '), 0, 0).toLongLong());
+    return result;
+}
+
+QList<QPair<QString, qint64>> DisplayBench::phases()
+{
+    static const QRegularExpression phase(QStringLiteral("kds\\.timing: phase (\\d+) (.+)$"));
+    QList<QPair<QString, qint64>> result;
+    for (const QString &line : runLines())
+        if (const auto m = phase.match(line); m.hasMatch())
+            result.append({m.captured(2).trimmed(), m.captured(1).toLongLong()});
     return result;
 }
 

@@ -79,7 +79,10 @@ public:
     // How many tickets the board should show now.
     int ticketsInFeed() { return int(feed().json.toObject().value(QStringLiteral("orders")).toArray().size()); }
 
-    static QJsonObject ticketSpec(int i);
+    // A mixed ticket; `lines` lines when given, else one to six.
+    static QJsonObject ticketSpec(int i, int lines = 0);
+    // The display's start-up phases of the current run, in order: (name, when).
+    QList<QPair<QString, qint64>> phases();
     static qint64 monotonicNs();
     // Resident memory of a process, MB; 0 when it is gone.
     static double residentMb(qint64 pid);

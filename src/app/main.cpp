@@ -2,6 +2,7 @@
 #include "ServerFollower.h"
 #include "FrameTimingProbe.h"
 #include "RendererChoice.h"
+#include "StartupTrace.h"
 #include "InputRules.h"
 #include "ViewProbe.h"
 
@@ -26,6 +27,7 @@ Q_IMPORT_QML_PLUGIN(KdsPlugin)
 
 int main(int argc, char *argv[])
 {
+    StartupTrace::mark("main");
     const CommandLine commandLine =
         CommandLine::parse(CommandLine::argumentsOf(argc, argv), PreferenceStore::defaultFilePath());
     if (commandLine.action() == CommandLine::Action::Report) {
@@ -56,8 +58,10 @@ int main(int argc, char *argv[])
     // Lets the desktop match the window to the installed launcher and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("tarlon-kds"));
     InputRules::apply();
+    StartupTrace::mark("application object");
 
     Log::install();
+    StartupTrace::flush();
     qCInfo(lcApp).noquote() << "KDS" << KDS_APP_VERSION << "starting";
 
     const QString storePath = commandLine.configPath();
@@ -66,6 +70,7 @@ int main(int argc, char *argv[])
                                               + "); a second display on it would not be stopped";
     const std::unique_ptr<PreferenceStore> store = PreferenceStore::open(storePath);
     qCInfo(lcApp).noquote() << "preferences loaded from" << storePath;
+    StartupTrace::mark("preference file");
     // Before the first window exists.
     RendererChoice::chooseAndApply(*store);
 
@@ -78,21 +83,25 @@ int main(int argc, char *argv[])
     const QFuture<void> windowReady = windowMode->init(*store);
     while (!windowReady.isFinished())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    StartupTrace::mark("window mode");
 
     QGuiApplication::setFont(QFont(AppTheme::defaultFontFamily()));
     bool iconsLoaded = false;
     KdsIcons::ensureLoaded(&iconsLoaded);
     if (!iconsLoaded)
         qCWarning(lcApp) << "icon font not found in the system font folder";
+    StartupTrace::mark("fonts");
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     QQmlApplicationEngine engine;
     AppContainer::attach(&engine, &container);
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    StartupTrace::mark("QML engine");
     engine.load(QUrl(QStringLiteral("qrc:/Kds/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    StartupTrace::mark("QML modules and the home screen");
 
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     FrameTimingProbe frameTiming(window);
@@ -106,6 +115,7 @@ int main(int argc, char *argv[])
     ViewProbe probe(window);
     ServerFollower follower(container);
     qCInfo(lcApp) << "root view shown";
+    StartupTrace::mark("window shown");
 
     return QGuiApplication::exec();
 }
