@@ -44,7 +44,11 @@ TestCase {
     function boardWith(orders) {
         fixture.load(Data.feed(fixture.ago(0), orders))
         const screen = createTemporaryObject(screenComponent, testCase)
-        tryVerify(() => findChild(screen, "kds-ticket-" + orders[orders.length - 1].id) !== null)
+        // Every ticket placed, the first ones' cards built (a busy board
+        // builds only the cards near the view).
+        const last = orders[orders.length - 1].id
+        tryVerify(() => findChild(screen, "kds-ticket-" + orders[0].id) !== null
+                        && screen.board.columnIds().some((ids) => ids.indexOf(last) >= 0))
         tryVerify(() => screen.activeFocus)
         return screen
     }

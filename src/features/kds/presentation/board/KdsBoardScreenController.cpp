@@ -292,9 +292,17 @@ void KdsBoardScreenController::setViewHeight(double height)
 }
 
 // A card costs a hundred items; a busy board builds only the cards in view
-// and about a screen either side, so a flick finds the next ones ready. A
-// built card is let go a little further out than it is built, so one at the
-// edge is not built again at every scroll step.
+// and half a screen either side, so a flick finds the next ones ready. A
+// built card is let go only a screen out, so one at the edge is not built
+// again at every scroll step, and a board scrolled back finds its cards.
+namespace {
+
+// How far beyond the view cards are built, and kept once built, in screens.
+constexpr double kBuiltScreens = 0.5;
+constexpr double kKeptScreens = 1.0;
+
+} // namespace
+
 void KdsBoardScreenController::updateBuilt()
 {
     if (m_building) {
@@ -309,7 +317,7 @@ void KdsBoardScreenController::updateBuilt()
         const double screen = m_viewHeight > 0 ? m_viewHeight : 1080 * m_scale;
         QSet<QString> built;
         for (auto it = m_tops.cbegin(); it != m_tops.cend(); ++it) {
-            const double margin = m_built.contains(it.key()) ? 1.5 * screen : screen;
+            const double margin = m_built.contains(it.key()) ? kKeptScreens * screen : kBuiltScreens * screen;
             const double top = it.value();
             const double bottom = top + heightOf(it.key());
             if (bottom >= m_viewTop - margin && top <= m_viewTop + screen + margin)
