@@ -1,6 +1,7 @@
 // Resident memory of the real display under Xvfb: the board with 60 and with
 // 300 tickets, next to a bare Qt Quick window started the same way (the
-// floor), and its course over a rush on the simulator's generator, sampled
+// floor), the board of 300 once served down to 60 (what a busy board that
+// shrinks gives back, against a board started with 60), and its course over a rush on the simulator's generator, sampled
 // every 10 s, with a kitchen that serves the oldest tickets to keep the board
 // near 60, so tickets come and go. Growth is judged from the 5th minute on.
 //   bench_memory [--minutes 30] [--rush 6]
@@ -17,8 +18,18 @@ namespace {
 constexpr int kSampleMs = 10'000;
 constexpr double kWarmUpMinutes = 5;
 
-// Opens the board, waits for its tickets and a quiet moment, and reads RSS.
-double boardMemory(DisplayBench &bench)
+void serveDownTo(DisplayBench &bench, int tickets)
+{
+    const QJsonArray open = bench.request("GET", QStringLiteral("/sim/orders")).json.toArray();
+    for (qsizetype i = 0; i + tickets < open.size(); ++i)
+        (void)bench.request("PATCH", QStringLiteral("/api/v1/kds/orders/%1/served")
+                                         .arg(open.at(i).toObject().value("id").toString()));
+}
+
+// Opens the board, waits for its tickets and a quiet moment, and reads RSS;
+// with shrunkTo, then serves the board down to that many tickets and reads
+// it again once they have left (in *shrunkMb).
+double boardMemory(DisplayBench &bench, int shrunkTo = 0, double *shrunkMb = nullptr)
 {
     const int tickets = bench.ticketsInFeed();
     if (!bench.startDisplay() || !bench.openBoard() || !bench.waitForTicketsDrawn(tickets, 300'000)) {
@@ -28,16 +39,14 @@ double boardMemory(DisplayBench &bench)
     }
     DisplayBench::pause(5'000);
     const double mb = DisplayBench::residentMb(bench.displayPid());
+    if (shrunkTo > 0 && shrunkMb) {
+        serveDownTo(bench, shrunkTo);
+        // The next feed takes them off, then the cards go and the heap settles.
+        DisplayBench::pause(15'000);
+        *shrunkMb = DisplayBench::residentMb(bench.displayPid());
+    }
     bench.stopDisplay();
     return mb;
-}
-
-void serveDownTo(DisplayBench &bench, int tickets)
-{
-    const QJsonArray open = bench.request("GET", QStringLiteral("/sim/orders")).json.toArray();
-    for (qsizetype i = 0; i + tickets < open.size(); ++i)
-        (void)bench.request("PATCH", QStringLiteral("/api/v1/kds/orders/%1/served")
-                                         .arg(open.at(i).toObject().value("id").toString()));
 }
 
 } // namespace
@@ -72,16 +81,19 @@ int main(int argc, char *argv[])
     for (int i = 60; i < 300; ++i)
         (void)bench.request("POST", QStringLiteral("/sim/orders"), DisplayBench::ticketSpec(i));
     const int more = bench.ticketsInFeed();
-    const double at300 = boardMemory(bench);
+    double shrunk = 0;
+    const double at300 = boardMemory(bench, fewer, &shrunk);
     if (bareMb <= 0 || at60 <= 0 || at300 <= 0) {
         std::fprintf(stderr, "bench_memory: no figure for the bare window (%.1f), 60 (%.1f) or 300 tickets (%.1f)\n",
                      bareMb, at60, at300);
         return 1;
     }
     std::printf("resident memory (bare Qt Quick window, the floor: %.1f MB)\n"
-                "  board with %3d tickets: %6.1f MB (goal for 60: under 120 MB)\n"
-                "  board with %3d tickets: %6.1f MB\n",
-                bareMb, fewer, at60, more, at300);
+                "  board with %3d tickets: %6.1f MB (goal for 60: at most 100 MB)\n"
+                "  board with %3d tickets: %6.1f MB (goal for 300: at most 150 MB), %.3f MB for each ticket added\n"
+                "  board of %d served down to %d: %6.1f MB, %+.1f MB against the board started with %d\n",
+                bareMb, fewer, at60, more, at300, (at300 - at60) / std::max(1, more - fewer), more, fewer, shrunk,
+                shrunk - at60, fewer);
     std::fflush(stdout);
 
     serveDownTo(bench, 60);
