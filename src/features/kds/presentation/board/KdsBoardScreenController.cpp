@@ -293,13 +293,13 @@ void KdsBoardScreenController::setViewHeight(double height)
 
 // A card costs a hundred items; a busy board builds only the cards in view
 // and half a screen either side, so a flick finds the next ones ready. A
-// built card is let go only a screen out, so one at the edge is not built
+// built card is let go only two screens out, so one at the edge is not built
 // again at every scroll step, and a board scrolled back finds its cards.
 namespace {
 
 // How far beyond the view cards are built, and kept once built, in screens.
 constexpr double kBuiltScreens = 0.5;
-constexpr double kKeptScreens = 1.0;
+constexpr double kKeptScreens = 2.0;
 
 } // namespace
 
