@@ -10,6 +10,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
 
 #include <cstdio>
@@ -40,43 +43,90 @@ std::optional<qint64> allPlaced(DisplayBench &bench, const QStringList &ids, qin
     return *std::max_element(first.cbegin(), first.cend());
 }
 
+// The earliest frame (or note) that holds any of the tickets.
+std::optional<qint64> firstPlaced(DisplayBench &bench, const QStringList &ids)
+{
+    std::optional<qint64> first;
+    const auto take = [&](qint64 ns, const QString &mark) {
+        if (ids.contains(mark.section(QLatin1Char('@'), 0, 0)) && (!first || ns < *first))
+            first = ns;
+    };
+    for (const auto &[ns, mark] : bench.undrawnMarks())
+        take(ns, mark);
+    for (const DisplayBench::Frame &frame : bench.frames())
+        for (const QString &mark : frame.marks)
+            take(frame.ns, mark);
+    return first;
+}
+
 std::optional<Burst> burst(DisplayBench &bench, int count, int round)
 {
     // Right after a poll, so that the whole burst waits for the next one.
     const qsizetype reads = bench.steps(QStringLiteral("feed read")).size();
     if (!QTest::qWaitFor([&] { return bench.steps(QStringLiteral("feed read")).size() > reads; }, 10'000))
         return std::nullopt;
-    QStringList ids;
+    // All at once, on parallel connections, so that no poll falls among them.
+    QNetworkAccessManager net;
+    QList<QNetworkReply *> replies;
     for (int i = 0; i < count; ++i) {
         QJsonObject spec = DisplayBench::ticketSpec(1000 * round + i);
         spec.insert("ageMinutes", 0);
-        const DisplayBench::Http answer = bench.request("POST", QStringLiteral("/sim/orders"), spec);
-        if (answer.status != 201)
-            return std::nullopt;
-        ids << answer.json.toObject().value("id").toString();
+        QNetworkRequest request(QUrl(bench.simulatorUrl() + QStringLiteral("/sim/orders")));
+        request.setRawHeader("X-App-Type", "KDS");
+        request.setRawHeader("X-Device-Id", "bench-other-screen");
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        replies << net.post(request, QJsonDocument(spec).toJson(QJsonDocument::Compact));
     }
-    const qint64 posted = DisplayBench::monotonicNs();
+    if (!QTest::qWaitFor([&] { return std::all_of(replies.cbegin(), replies.cend(), [](QNetworkReply *r) { return r->isFinished(); }); }, 30'000))
+        return std::nullopt;
+    QStringList ids;
+    for (QNetworkReply *reply : std::as_const(replies)) {
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 201)
+            return std::nullopt;
+        ids << QJsonDocument::fromJson(reply->readAll()).object().value("id").toString();
+        reply->deleteLater();
+    }
     std::optional<qint64> shown;
     if (!QTest::qWaitFor([&] { return (shown = allPlaced(bench, ids, 0)).has_value(); }, 15'000))
         return std::nullopt;
-    // The feed that brought them: the last answer read before the first of them showed.
+    // The feed that brought them: the last answer read before the first of
+    // them showed; all of them came with it when none showed after the next.
+    const std::optional<qint64> firstShown = firstPlaced(bench, ids);
+    const QList<qint64> readsNow = bench.steps(QStringLiteral("feed read"));
     qint64 read = 0;
-    for (const qint64 ns : bench.steps(QStringLiteral("feed read")))
-        if (ns >= posted && ns <= *shown)
-            read = read ? std::min(read, ns) : ns;
+    std::optional<qint64> nextRead;
+    for (const qint64 ns : readsNow) {
+        if (firstShown && ns <= *firstShown)
+            read = std::max(read, ns);
+        else if (!nextRead || ns < *nextRead)
+            nextRead = ns;
+    }
+    const bool oneFeed = read && (!nextRead || *shown < *nextRead);
+    // The first frame from then on, once the display has logged it.
     std::optional<qint64> firstFrame;
     QList<qint64> swaps;
-    for (const qint64 ns : bench.steps(QStringLiteral("swap")))
-        swaps << ns;
-    for (const DisplayBench::Frame &frame : bench.frames())
-        swaps << frame.ns;
-    std::sort(swaps.begin(), swaps.end());
-    for (const qint64 ns : std::as_const(swaps))
-        if (ns >= *shown) {
-            firstFrame = ns;
-            break;
-        }
-    if (!read || !firstFrame || !allPlaced(bench, ids, read)) {
+    (void)QTest::qWaitFor([&] {
+        swaps.clear();
+        for (const qint64 ns : bench.steps(QStringLiteral("swap")))
+            swaps << ns;
+        for (const DisplayBench::Frame &frame : bench.frames())
+            swaps << frame.ns;
+        std::sort(swaps.begin(), swaps.end());
+        for (const qint64 ns : std::as_const(swaps))
+            if (ns >= *shown) {
+                firstFrame = ns;
+                return true;
+            }
+        return false;
+    }, 3'000);
+    if (qEnvironmentVariableIsSet("KDS_BENCH_VERBOSE")) {
+        std::fprintf(stderr, "burst of %d: first shown %lld, all shown %lld, read %lld, next read %lld; reads:",
+                     count, qlonglong(firstShown.value_or(0)), qlonglong(*shown), qlonglong(read), qlonglong(nextRead.value_or(0)));
+        for (const qint64 ns : readsNow)
+            std::fprintf(stderr, " %lld", qlonglong(ns));
+        std::fprintf(stderr, "\n");
+    }
+    if (!oneFeed || !firstFrame) {
         std::fprintf(stderr, "bench_burst: the burst of %d did not come in one feed; round skipped\n", count);
         return Burst{-1, -1};
     }
