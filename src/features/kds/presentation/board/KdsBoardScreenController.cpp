@@ -14,7 +14,6 @@
 
 #include <QLoggingCategory>
 #include <QQuickItem>
-
 #include <QScopedValueRollback>
 
 #include <algorithm>

@@ -89,7 +89,6 @@ public:
     void setViewHeight(double height);
     // Whether the ticket's card is built now.
     Q_INVOKABLE bool isBuilt(const QString &orderId) const { return m_built.contains(orderId); }
-    int builtCount() const { return int(m_built.size()); }
 
     // Where a card goes: its column and its top, from the heights of the cards
     // above it in that column.
