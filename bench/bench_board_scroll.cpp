@@ -9,6 +9,7 @@
 // each (KDS_SCROLL_ROUNDS), so that a change of the machine's load hits both,
 // and the middle round's figures are printed last.
 #include "PosSimulator.h"
+#include "SlicedIncubation.h"
 
 #include "core/providers/AppContainer.h"
 #include "core/providers/CoreProviders.h"
@@ -16,6 +17,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QQmlAbstractUrlInterceptor>
@@ -24,6 +26,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +36,9 @@
 Q_IMPORT_QML_PLUGIN(KdsPlugin)
 
 namespace {
+
+// A 60 Hz display.
+constexpr double kFrameMs = 1000.0 / 60;
 
 bool waitUntil(const std::function<bool()> &done, int ms)
 {
@@ -82,10 +88,13 @@ struct Scroll {
 
 std::optional<Scroll> scroll(AppContainer &container, bool baseline)
 {
+    // As the display does: cards ahead of the view are built in slices.
+    SlicedIncubation incubation; // outlives the engine, which lets go of it
     QQuickView view;
     BaselineBoard interceptor;
     if (baseline)
         view.engine()->addUrlInterceptor(&interceptor);
+    view.engine()->setIncubationController(&incubation);
     AppContainer::attach(view.engine(), &container);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(1920, 1080);
@@ -119,15 +128,30 @@ std::optional<Scroll> scroll(AppContainer &container, bool baseline)
     countItems(columns);
 
     // A frame is the scroll step itself (bindings, layout, transforms) and
-    // the full software render of the window, as a flick produces them.
+    // the full software render of the window, as a flick produces them. As
+    // on a display, a frame is due every 16.7 ms and the event loop runs in
+    // between (timers, cards built ahead of the view); a frame counts from
+    // when it was due, so work between frames that holds one up is charged
+    // to it, and a frame that overran skips to the next due time.
     result.range = columns->property("contentHeight").toDouble() - columns->height();
+    QElapsedTimer clock;
+    clock.start();
+    const auto now = [&clock] { return clock.nsecsElapsed() / 1e6; };
+    double due = now();
     for (int i = 0; i < 241; ++i) {
         const double phase = (i % 120) / 119.0;
-        QElapsedTimer t;
-        t.start();
+        while (now() < due) {
+            QEventLoop idle;
+            QTimer::singleShot(std::max(0, int(due - now())), Qt::PreciseTimer, &idle, &QEventLoop::quit);
+            idle.exec();
+        }
         columns->setProperty("contentY", std::max(0.0, result.range) * (i < 120 ? phase : 1.0 - phase));
         (void)view.grabWindow();
-        result.frames.append(t.nsecsElapsed() / 1e6);
+        const double end = now();
+        result.frames.append(end - due);
+        do
+            due += kFrameMs;
+        while (due < end);
     }
     // The first two frames after the board settled (drawn in place, then
     // first moved) pay for cold caches; a flick is judged by the rest.

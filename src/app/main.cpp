@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 #include "ServerFollower.h"
+#include "SlicedIncubation.h"
 #include "FrameTimingProbe.h"
 #include "RendererChoice.h"
 #include "StartupTrace.h"
@@ -93,7 +94,9 @@ int main(int argc, char *argv[])
     StartupTrace::mark("fonts");
 
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    SlicedIncubation incubation; // outlives the engine, which lets go of it
     QQmlApplicationEngine engine;
+    engine.setIncubationController(&incubation);
     AppContainer::attach(&engine, &container);
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);

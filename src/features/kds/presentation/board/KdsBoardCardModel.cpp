@@ -17,6 +17,7 @@ QVariant KdsBoardCardModel::data(const QModelIndex &index, int role) const
     case SelectedRole: return m_selected.contains(idAt(index.row()));
     case KeyNumberRole: return m_keyNumbers.value(idAt(index.row()), 0);
     case BuiltRole: return m_built.contains(idAt(index.row()));
+    case InViewRole: return m_inView.contains(idAt(index.row()));
     default: return QIdentityProxyModel::data(index, role);
     }
 }
@@ -29,6 +30,7 @@ QHash<int, QByteArray> KdsBoardCardModel::roleNames() const
     names.insert(SelectedRole, "selected");
     names.insert(KeyNumberRole, "keyNumber");
     names.insert(BuiltRole, "built");
+    names.insert(InViewRole, "inView");
     return names;
 }
 
@@ -76,4 +78,12 @@ void KdsBoardCardModel::setBuilt(const QSet<QString> &ids)
         return;
     const QSet<QString> before = std::exchange(m_built, ids);
     notifyChanged(BuiltRole, [&](const QString &id) { return before.contains(id) != m_built.contains(id); });
+}
+
+void KdsBoardCardModel::setInView(const QSet<QString> &ids)
+{
+    if (ids == m_inView)
+        return;
+    const QSet<QString> before = std::exchange(m_inView, ids);
+    notifyChanged(InViewRole, [&](const QString &id) { return before.contains(id) != m_inView.contains(id); });
 }

@@ -19,6 +19,7 @@ public:
         SelectedRole,
         KeyNumberRole,
         BuiltRole,
+        InViewRole,
     };
 
     explicit KdsBoardCardModel(QObject *parent = nullptr);
@@ -33,6 +34,8 @@ public:
     void setKeyNumbers(const QHash<QString, int> &numbers);
     // The tickets whose cards exist: those in view and about a screen either side.
     void setBuilt(const QSet<QString> &ids);
+    // In the view now: a card needed there is built at once, not ahead.
+    void setInView(const QSet<QString> &ids);
 
 private:
     QString idAt(int row) const;
@@ -45,4 +48,5 @@ private:
     QSet<QString> m_selected;
     QHash<QString, int> m_keyNumbers;
     QSet<QString> m_built;
+    QSet<QString> m_inView;
 };

@@ -254,6 +254,11 @@ Rectangle {
                         readonly property string offViewKey: "kds-ticket-" + ticketId
                         visible: active
                         active: model.built
+                        // Built ahead of the view, a piece between frames, so
+                        // a scroll's frame does not pay for a card's hundred
+                        // items; one needed in view (a jump, a card just
+                        // placed) is finished at once.
+                        asynchronous: !model.inView
                         // The cursor's ring and number reach over the neighbours.
                         z: keys.cursorVisible && keys.cursorId === ticketId ? 1 : 0
                         sourceComponent: SelectableOrderCard {

@@ -315,13 +315,18 @@ void KdsBoardScreenController::updateBuilt()
         // Before the view has a height, a tall screen's worth is assumed.
         const double screen = m_viewHeight > 0 ? m_viewHeight : 1080 * m_scale;
         QSet<QString> built;
+        QSet<QString> inView;
         for (auto it = m_tops.cbegin(); it != m_tops.cend(); ++it) {
             const double margin = m_built.contains(it.key()) ? kKeptScreens * screen : kBuiltScreens * screen;
             const double top = it.value();
             const double bottom = top + heightOf(it.key());
             if (bottom >= m_viewTop - margin && top <= m_viewTop + screen + margin)
                 built.insert(it.key());
+            if (bottom >= m_viewTop && top <= m_viewTop + screen)
+                inView.insert(it.key());
         }
+        // First: a card built for the view now is built in this frame.
+        m_cards->setInView(inView);
         for (const QString &id : std::as_const(m_built))
             if (!built.contains(id))
                 m_estimateAtRelease.insert(id, m_estimates.value(id));
