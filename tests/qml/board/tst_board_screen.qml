@@ -190,6 +190,45 @@ TestCase {
         verify(findChild(findChild(screen, "kds-ticket-" + lastId), "kds-line-l" + at + "-6") !== null)
     }
 
+    // A card coming near the view is built between frames, not in the frame
+    // that brought it near: a scroll step pays for no card's items. One
+    // scrolled into view before it was ready is finished at once.
+    function test_cards_near_the_view_are_built_between_frames() {
+        const screen = createTemporaryObject(screenComponent, testCase)
+        const n = 160
+        const list = tickets(n, Array(n).fill(4))
+        fixture.load(Data.feed(fixture.ago(0), list))
+        const board = screen.board
+        const columns = findChild(screen, "kds-board-columns")
+        tryVerify(() => columns.contentHeight > 8 * columns.height)
+        const ids = list.map((o) => o.id)
+
+        // Down by small steps, as a flick goes: each step's new cards below
+        // the view are not there yet.
+        const ahead = []
+        for (let y = 0; y < 4 * columns.height; y += columns.height / 20) {
+            const before = ids.filter((id) => board.isBuilt(id))
+            columns.contentY = y
+            for (const id of ids) {
+                if (board.isBuilt(id) && before.indexOf(id) < 0 && board.yOf(id) > y + columns.height) {
+                    compare(screen.cardOf(id), null, id + " built in the scroll step")
+                    ahead.push(id)
+                }
+            }
+        }
+        verify(ahead.length > 0, "cards built ahead of the view")
+        tryVerify(() => ahead.every((id) => !board.isBuilt(id) || screen.cardOf(id) !== null), 5000,
+                  "cards ahead built between frames")
+
+        // A jump lands on cards that had no time: those in view are there at once.
+        columns.contentY = columns.contentHeight - columns.height
+        const inView = ids.filter((id) => board.yOf(id) < columns.contentY + columns.height
+                                          && board.yOf(id) + board.heightOf(id) > columns.contentY)
+        verify(inView.length > 0)
+        for (const id of inView)
+            verify(screen.cardOf(id) !== null, id + " in view after a jump")
+    }
+
     // Cards stand on whole pixels, each column's on a lane of the screen's own
     // colour as wide as the column and as tall as the scrolled board: the
     // renderer then repaints the background per column in a few pieces. A

@@ -34,7 +34,8 @@ public:
     void setKeyNumbers(const QHash<QString, int> &numbers);
     // The tickets whose cards exist: those in view and about a screen either side.
     void setBuilt(const QSet<QString> &ids);
-    // In the view now: a card needed there is built at once, not ahead.
+    // Needed at once (in the view, or near a view jumped to): built in this
+    // frame, the others ahead of the view between frames.
     void setInView(const QSet<QString> &ids);
 
 private:

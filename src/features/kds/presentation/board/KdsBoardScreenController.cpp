@@ -314,6 +314,11 @@ void KdsBoardScreenController::updateBuilt()
         m_buildAgain = false;
         // Before the view has a height, a tall screen's worth is assumed.
         const double screen = m_viewHeight > 0 ? m_viewHeight : 1080 * m_scale;
+        // A jump (a key, scroll-into-view) builds everything near its view
+        // at once, as the cards' real heights move the view's neighbours; a
+        // scroll's small steps build the cards ahead between frames.
+        const bool jumped = std::abs(m_viewTop - m_builtForTop) > kBuiltScreens * screen;
+        m_builtForTop = m_viewTop;
         QSet<QString> built;
         QSet<QString> inView;
         for (auto it = m_tops.cbegin(); it != m_tops.cend(); ++it) {
@@ -326,7 +331,7 @@ void KdsBoardScreenController::updateBuilt()
                 inView.insert(it.key());
         }
         // First: a card built for the view now is built in this frame.
-        m_cards->setInView(inView);
+        m_cards->setInView(jumped ? built : inView);
         for (const QString &id : std::as_const(m_built))
             if (!built.contains(id))
                 m_estimateAtRelease.insert(id, m_estimates.value(id));

@@ -189,6 +189,7 @@ private:
     double m_viewTop = 0;
     double m_viewHeight = 0;
     QSet<QString> m_built;
+    double m_builtForTop = 0; // the view's top the built cards were last chosen for
     // The estimate of a ticket when its card was let go.
     QHash<QString, double> m_estimateAtRelease;
     QHash<QString, int> m_notedVersions;
