@@ -84,7 +84,7 @@ Item {
             tryVerify(() => find("kds-settings-station-cold") && find("kds-settings-station-cold").visible, 10000)
             fingerTap("kds-settings-station-cold")
             compare(settings.controller.editedGroups, ["hot", "cold"])
-            const ready = () => settings.controller.visibleStatusTiles[2].selected
+            const ready = () => find("kds-settings-status-READY").selected
             const before = ready()
             Touch.doubleTap(test, find("kds-settings-status-READY"))
             compare(ready(), before)
@@ -94,7 +94,7 @@ Item {
             // nothing. (Inside the dialog's scrolled tab the toolkit may drop
             // the finger's tap as well; it never lands on the palm's tile.)
             Touch.withSecondFinger(test, find("kds-settings-recall-READY"), find("kds-settings-recall-COOKING"), 0, null)
-            verify(settings.controller.recallTiles[0].selected, "the palm toggled Cooking")
+            verify(find("kds-settings-recall-COOKING").selected, "the palm toggled Cooking")
             fingerTap("kds-settings-cancel")
             tryVerify(() => !settings.opened)
             compare(finishedSpy.count, 1)
@@ -137,10 +137,9 @@ Item {
             tap("kds-settings-mode-takeaway")
             tap("kds-settings-detail-showCustomer")
             tap("kds-settings-sort-name")
-            const tiles = settings.controller.serviceModeTiles
-            verify(!tiles[1].selected)
-            verify(settings.controller.detailTiles[4].selected)
-            verify(settings.controller.sortTiles[1].selected)
+            verify(!find("kds-settings-mode-takeaway").selected)
+            verify(find("kds-settings-detail-showCustomer").selected)
+            verify(find("kds-settings-sort-name").selected)
             compare(find("kds-settings-sort-name").tileStyle, "mint")
             compare(find("kds-settings-sort-firedAt").tileStyle, "plain")
             tap("kds-settings-tab-stations")
@@ -148,7 +147,7 @@ Item {
             tap("kds-settings-station-cold")
             compare(settings.controller.editedGroups, ["hot", "cold"])
             tap("kds-settings-recall-READY")
-            verify(!settings.controller.recallTiles[1].selected)
+            verify(!find("kds-settings-recall-READY").selected)
             // Nothing is stored before Apply.
             compare(fixture.storedGroups(), ["hot"])
         }

@@ -103,34 +103,38 @@ RowLayout {
             model: tab.controller.soundRows
             delegate: ColumnLayout {
                 id: soundRow
-                required property var modelData
+                required property string key
+                required property string value
+                required property string labelKey
+                required property bool soundEnabled
+                required property real volume
                 Layout.fillWidth: true
                 spacing: KdsScale.current.s(2)
                 KdsSettingsChip {
-                    objectName: soundRow.modelData.key
+                    objectName: soundRow.key
                     Layout.fillWidth: true
-                    label: L10n.current.tr(soundRow.modelData.labelKey)
-                    selected: soundRow.modelData.enabled
-                    onTapped: tab.controller.toggleSound(soundRow.modelData.value)
+                    label: L10n.current.tr(soundRow.labelKey)
+                    selected: soundRow.soundEnabled
+                    onTapped: tab.controller.toggleSound(soundRow.value)
                 }
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: KdsScale.current.s(8)
                     KdsSettingsSlider {
-                        objectName: soundRow.modelData.key + "-volume"
-                        enabled: soundRow.modelData.enabled
+                        objectName: soundRow.key + "-volume"
+                        enabled: soundRow.soundEnabled
                         opacity: enabled ? 1.0 : 0.4
                         from: 0
                         to: 1
-                        value: soundRow.modelData.volume
-                        label: Math.round(soundRow.modelData.volume * 100) + "%"
-                        onMoved: (value) => tab.controller.setSoundVolume(soundRow.modelData.value, value)
+                        value: soundRow.volume
+                        label: Math.round(soundRow.volume * 100) + "%"
+                        onMoved: (value) => tab.controller.setSoundVolume(soundRow.value, value)
                     }
                     KdsSettingsChip {
-                        objectName: soundRow.modelData.key + "-play"
+                        objectName: soundRow.key + "-play"
                         Layout.alignment: Qt.AlignTop
                         label: "▶"
-                        onTapped: tab.controller.playSound(soundRow.modelData.value)
+                        onTapped: tab.controller.playSound(soundRow.value)
                     }
                 }
             }

@@ -52,9 +52,21 @@ KdsSettingsController::KdsSettingsController(QObject *parent)
                  [this](KdsDerivedBase &counts) {
                      connect(&counts, &KdsDerivedBase::changed, this, &KdsSettingsController::statusesChanged);
                  }),
-      m_live(std::make_unique<KdsSettingsLivePreview>())
+      m_live(std::make_unique<KdsSettingsLivePreview>()),
+      m_serviceModeTiles(std::make_unique<KdsSettingsTileModel>()), m_detailTiles(std::make_unique<KdsSettingsTileModel>()),
+      m_sortTiles(std::make_unique<KdsSettingsTileModel>()), m_stationTiles(std::make_unique<KdsSettingsTileModel>()),
+      m_visibleStatusTiles(std::make_unique<KdsSettingsTileModel>()),
+      m_recallTiles(std::make_unique<KdsSettingsTileModel>()), m_soundRows(std::make_unique<KdsSoundRowModel>())
 {
     connect(m_live.get(), &KdsSettingsLivePreview::changed, this, &KdsSettingsController::liveChanged);
+    connect(this, &KdsSettingsController::draftChanged, this, &KdsSettingsController::refreshDraftTiles);
+    connect(this, &KdsSettingsController::stationsChanged, this, &KdsSettingsController::refreshStationTiles);
+    connect(this, &KdsSettingsController::statusesChanged, this, &KdsSettingsController::refreshStatusTiles);
+    connect(this, &KdsSettingsController::soundChanged, this,
+            [this] { m_soundRows->set(KdsSettingsTiles::sounds(m_sound)); });
+    refreshDraftTiles();
+    refreshStationTiles();
+    m_soundRows->set(KdsSettingsTiles::sounds(m_sound));
 }
 
 KdsSettingsController::~KdsSettingsController() = default;
@@ -218,27 +230,32 @@ QString KdsSettingsController::footerMessage() const
     return {};
 }
 
-QVariantList KdsSettingsController::serviceModeTiles() const
-{
-    return KdsSettingsTiles::serviceModes(m_draft);
-}
-
-QVariantList KdsSettingsController::detailTiles() const
-{
-    return KdsSettingsTiles::details(m_draft);
-}
-
-QVariantList KdsSettingsController::sortTiles() const
-{
-    return KdsSettingsTiles::sorts(m_draft);
-}
-
 QString KdsSettingsController::stationsStatus() const
 {
     return m_stations ? m_stations->statusName() : QStringLiteral("error");
 }
 
-QVariantList KdsSettingsController::stationTiles() const
+void KdsSettingsController::refreshDraftTiles()
+{
+    m_serviceModeTiles->set(KdsSettingsTiles::serviceModes(m_draft));
+    m_detailTiles->set(KdsSettingsTiles::details(m_draft));
+    m_sortTiles->set(KdsSettingsTiles::sorts(m_draft));
+    m_recallTiles->set(KdsSettingsTiles::recalls(m_draft));
+    refreshStatusTiles();
+}
+
+void KdsSettingsController::refreshStationTiles()
+{
+    m_stationTiles->set(currentStationTiles());
+}
+
+void KdsSettingsController::refreshStatusTiles()
+{
+    m_visibleStatusTiles->set(KdsSettingsTiles::visibleStatuses(
+        m_draft, m_byStatus ? m_byStatus->value() : QMap<KitchenItemStatus, int>()));
+}
+
+QList<KdsSettingsTile> KdsSettingsController::currentStationTiles() const
 {
     if (!m_stations || m_stations->status() != KdsGroupsHolder::Status::data)
         return {};
@@ -248,22 +265,12 @@ QVariantList KdsSettingsController::stationTiles() const
 
 bool KdsSettingsController::allStationsSelected() const
 {
-    return KdsSettingsTiles::allSelected(stationTiles());
+    return KdsSettingsTiles::allSelected(currentStationTiles());
 }
 
 bool KdsSettingsController::showsDashHint() const
 {
-    return KdsSettingsTiles::anyUnapplied(stationTiles(), m_saved);
-}
-
-QVariantList KdsSettingsController::visibleStatusTiles() const
-{
-    return KdsSettingsTiles::visibleStatuses(m_draft, m_byStatus ? m_byStatus->value() : QMap<KitchenItemStatus, int>());
-}
-
-QVariantList KdsSettingsController::recallTiles() const
-{
-    return KdsSettingsTiles::recalls(m_draft);
+    return KdsSettingsTiles::anyUnapplied(currentStationTiles(), m_saved);
 }
 
 double KdsSettingsController::scaleValue() const
@@ -348,8 +355,8 @@ void KdsSettingsController::tapAllStations()
         return;
     }
     QStringList all;
-    for (const QVariant &tile : stationTiles())
-        all.append(tile.toMap().value(QStringLiteral("value")).toString());
+    for (const KdsSettingsTile &tile : currentStationTiles())
+        all.append(tile.value);
     setGroups(all);
 }
 
@@ -363,11 +370,6 @@ void KdsSettingsController::setDishScale(double dishScale)
 {
     m_look = m_look.copyWith({.dishScale = MenuSettings::clampDishScale(toHundredths(dishScale))});
     Q_EMIT lookChanged();
-}
-
-QVariantList KdsSettingsController::soundRows() const
-{
-    return KdsSettingsTiles::sounds(m_sound);
 }
 
 void KdsSettingsController::toggleSound(const QString &value)

@@ -13,15 +13,16 @@ RowLayout {
     KdsSettingsColumn {
         title: L10n.current.tr("set_service_mode")
         Repeater {
-            model: tab.controller.serviceModeTiles.length
+            model: tab.controller.serviceModeTiles
             delegate: KdsSettingsChoiceTile {
-                required property int index
-                readonly property var tileData: tab.controller.serviceModeTiles[index] ?? ({})
-                objectName: tileData.key ?? ""
-                label: L10n.current.tr(tileData.labelKey ?? "")
-                icon: tileData.icon ?? ""
-                selected: tileData.selected ?? false
-                onTapped: tab.controller.toggleServiceMode(tileData.value)
+                required property string key
+                required property string value
+                required property string labelKey
+                required icon
+                required selected
+                objectName: key
+                label: L10n.current.tr(labelKey)
+                onTapped: tab.controller.toggleServiceMode(value)
             }
         }
         KdsSettingsHint {
@@ -33,28 +34,30 @@ RowLayout {
     KdsSettingsColumn {
         title: L10n.current.tr("set_order_details")
         Repeater {
-            model: tab.controller.detailTiles.length
+            model: tab.controller.detailTiles
             delegate: KdsSettingsChoiceTile {
-                required property int index
-                readonly property var tileData: tab.controller.detailTiles[index] ?? ({})
-                objectName: tileData.key ?? ""
-                label: L10n.current.tr(tileData.labelKey ?? "")
-                selected: tileData.selected ?? false
-                onTapped: tab.controller.toggleDetail(tileData.value)
+                required property string key
+                required property string value
+                required property string labelKey
+                required selected
+                objectName: key
+                label: L10n.current.tr(labelKey)
+                onTapped: tab.controller.toggleDetail(value)
             }
         }
     }
     KdsSettingsColumn {
         title: L10n.current.tr("set_item_sorting")
         Repeater {
-            model: tab.controller.sortTiles.length
+            model: tab.controller.sortTiles
             delegate: KdsSettingsChoiceTile {
-                required property int index
-                readonly property var tileData: tab.controller.sortTiles[index] ?? ({})
-                objectName: tileData.key ?? ""
-                label: L10n.current.tr(tileData.labelKey ?? "")
-                selected: tileData.selected ?? false
-                onTapped: tab.controller.setItemSort(tileData.value)
+                required property string key
+                required property string value
+                required property string labelKey
+                required selected
+                objectName: key
+                label: L10n.current.tr(labelKey)
+                onTapped: tab.controller.setItemSort(value)
             }
         }
     }

@@ -41,6 +41,22 @@ QJsonArray oddStations()
     ])").array();
 }
 
+// A model's rows as the view reads them: each row's roles by name.
+QVariantList rowsOf(const QAbstractItemModel *model)
+{
+    QVariantList rows;
+    if (!model)
+        return rows;
+    const QHash<int, QByteArray> roles = model->roleNames();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QVariantMap row;
+        for (auto it = roles.cbegin(); it != roles.cend(); ++it)
+            row.insert(QString::fromUtf8(it.value()), model->index(r, 0).data(it.key()));
+        rows << row;
+    }
+    return rows;
+}
+
 QVariantMap tileOf(const QVariantList &tiles, const QString &value)
 {
     for (const QVariant &tile : tiles)
@@ -284,7 +300,7 @@ private Q_SLOTS:
         const auto sounds = container->read(kdsSoundSettingsProvider);
         const KdsSoundSettings stored = sounds->settings();
         const auto row = [&](const QString &value) {
-            for (const QVariant &r : dialog->soundRows())
+            for (const QVariant &r : rowsOf(dialog->soundRows()))
                 if (r.toMap().value("value") == value)
                     return r.toMap();
             return QVariantMap();
@@ -293,10 +309,10 @@ private Q_SLOTS:
 
         openDialog();
         QCOMPARE(row("urgent").value("volume").toDouble(), 0.6);
-        QCOMPARE(row("overdue").value("enabled").toBool(), false);
+        QCOMPARE(row("overdue").value("soundEnabled").toBool(), false);
         dialog->toggleSound("overdue");
         dialog->setSoundVolume("urgent", 0.333);
-        QCOMPARE(row("overdue").value("enabled").toBool(), true);
+        QCOMPARE(row("overdue").value("soundEnabled").toBool(), true);
         QCOMPARE(row("urgent").value("volume").toDouble(), 0.33);
         dialog->playSound("urgent");
         QCOMPARE(player->played.size(), 1);
@@ -318,7 +334,7 @@ private Q_SLOTS:
 
         openDialog();
         dialog->restoreDefaults();
-        QCOMPARE(row("newTicket").value("enabled").toBool(), true);
+        QCOMPARE(row("newTicket").value("soundEnabled").toBool(), true);
         dialog->cancel();
         QCOMPARE(sounds->settings().newTicket.enabled, false);
     }
@@ -424,14 +440,20 @@ private Q_SLOTS:
         QFETCH(QByteArray, toggle);
         start();
         openDialog();
+        const auto *model = dialog->property(tiles.constData()).value<QAbstractItemModel *>();
+        QVERIFY(model);
         const auto selection = [&] {
             QList<bool> selected;
-            for (const QVariant &tile : dialog->property(tiles.constData()).toList())
+            for (const QVariant &tile : rowsOf(model))
                 selected << tile.toMap().value("selected").toBool();
             return selected;
         };
-        const QVariantList shown = dialog->property(tiles.constData()).toList();
+        const QVariantList shown = rowsOf(model);
         QVERIFY(!shown.isEmpty());
+        // A tap changes its tile's roles in place: no tile is re-created.
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
         for (qsizetype i = 0; i < shown.size(); ++i) {
             QList<bool> expected = selection();
             expected[i] = !expected[i];
@@ -444,6 +466,7 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(dialog.get(), toggle.constData(), Q_ARG(QString, QStringLiteral("noSuchTile"))));
         QCOMPARE(selection(), before);
         QCOMPARE(edited.count(), 0);
+        QCOMPARE(removed.count() + inserted.count() + reset.count(), 0);
     }
 
     // Station tiles: the label, the colour square of a well-formed code only,
@@ -471,10 +494,10 @@ private Q_SLOTS:
         loadBoard();
         openDialog();
         dialog->toggleStation("cold");
-        const QVariantMap tile = tileOf(dialog->stationTiles(), id);
+        const QVariantMap tile = tileOf(rowsOf(dialog->stationTiles()), id);
         QCOMPARE(tile.value("label").toString(), label);
-        const QVariant square = tile.value("color");
-        QCOMPARE(square.typeId() == QMetaType::QColor ? square.value<QColor>().name(QColor::HexArgb) : QString(), color);
+        const QColor square = tile.value("square").value<QColor>();
+        QCOMPARE(square.alpha() > 0 ? square.name(QColor::HexArgb) : QString(), color);
         QCOMPARE(tile.value("count").toString(), count);
         QCOMPARE(tile.value("selected").toBool(), id == "hot" || id == "cold");
         QVERIFY(dialog->showsDashHint());
@@ -487,15 +510,15 @@ private Q_SLOTS:
         loadBoard();
         openDialog();
         QStringList counts;
-        for (const QVariant &tile : dialog->visibleStatusTiles())
+        for (const QVariant &tile : rowsOf(dialog->visibleStatusTiles()))
             counts << tile.toMap().value("count").toString();
         QCOMPARE(counts, (QStringList{"2", "1", "1"}));
-        QCOMPARE(valuesOf(dialog->recallTiles()), (QStringList{"COOKING", "READY"}));
+        QCOMPARE(valuesOf(rowsOf(dialog->recallTiles())), (QStringList{"COOKING", "READY"}));
         dialog->toggleVisibleStatus("PENDING");
         dialog->toggleVisibleStatus("COOKING");
         dialog->toggleVisibleStatus("READY");
         QVERIFY(dialog->visibleStatusesEmpty());
-        QVERIFY(valuesOf(dialog->visibleStatusTiles(), true).isEmpty());
+        QVERIFY(valuesOf(rowsOf(dialog->visibleStatusTiles()), true).isEmpty());
     }
 
     // Only the statuses changed, and the stations only in their order: the
@@ -665,7 +688,7 @@ private Q_SLOTS:
         sim->setErrorRate(100);
         openDialog();
         QCOMPARE(dialog->stationsStatus(), QStringLiteral("error"));
-        QVERIFY(dialog->stationTiles().isEmpty());
+        QCOMPARE(dialog->stationTiles()->rowCount(), 0);
         dialog->tapAllStations();
         QCOMPARE(dialog->editedGroups(), QStringList{"hot"});
         QVERIFY(dialog->canApply());
