@@ -67,7 +67,8 @@ RowLayout {
                 readonly property var tileData: tab.controller.visibleStatusTiles[index] ?? ({})
                 objectName: tileData.key ?? ""
                 label: L10n.current.tr(tileData.labelKey ?? "")
-                square: tileData.color ?? ""
+                // The status's colour in the palette in force.
+                square: tileData.value ? AppColors.statusColors.ofStatus(tileData.value) : ""
                 count: tileData.count ?? ""
                 selected: tileData.selected ?? false
                 onTapped: tab.controller.toggleVisibleStatus(tileData.value)
