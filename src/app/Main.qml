@@ -30,6 +30,7 @@ ApplicationWindow {
     palette.dark: AppColors.tokens.textSecondary
 
     Binding { target: AppColors; property: "dark"; value: KdsThemeMode.dark }
+    Binding { target: AppColors; property: "colorBlindSafe"; value: KdsAppearance.colorBlindSafe }
     Binding { target: KdsScale; property: "windowWidth"; value: root.width }
     Binding { target: KdsType; property: "scale"; value: KdsScale.scale }
     Binding { target: KdsType; property: "dishScale"; value: KdsScale.dishScale }

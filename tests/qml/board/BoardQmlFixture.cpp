@@ -3,6 +3,7 @@
 #include "core/providers/CoreProviders.h"
 #include "features/kds/data/KdsMapper.h"
 #include "features/kds/presentation/store/KdsSelectionNotifier.h"
+#include "features/preferences/KdsAppearanceSettings.h"
 #include "features/preferences/KdsBoardSettings.h"
 
 #include <QDir>
@@ -79,6 +80,7 @@ void BoardQmlFixture::reset()
     AppContainer &c = m_env.container();
     c.read(kdsSelectionProvider)->exit();
     (void)c.read(kdsBoardSettingsProvider)->update(KdsBoardSettings::defaults());
+    c.read(kdsAppearanceSettingsProvider)->update(KdsAppearanceSettings{});
     // A fresh store over fresh endpoints; the old endpoints stay alive for
     // the old store until every view let go of it.
     m_retired.push_back(std::move(m_api));
@@ -157,6 +159,13 @@ void BoardQmlFixture::setBoardSettings(const QVariantMap &map)
 {
     (void)m_env.container().read(kdsBoardSettingsProvider)
         ->update(KdsBoardSettings::fromMap(QJsonObject::fromVariantMap(map)));
+    settle();
+}
+
+void BoardQmlFixture::setAppearance(bool statusMarks, bool colorBlindSafe)
+{
+    m_env.container().read(kdsAppearanceSettingsProvider)->update({.statusMarks = statusMarks,
+                                                                   .colorBlindSafe = colorBlindSafe});
     settle();
 }
 

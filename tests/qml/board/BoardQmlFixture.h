@@ -49,6 +49,8 @@ public:
     Q_INVOKABLE void failBulk();
     Q_INVOKABLE void setBoardSettings(const QVariantMap &map);
     Q_INVOKABLE void setUserName(const QString &name);
+    // The applied status marks and colour-blind safe palette (the holder, as Apply leaves it).
+    Q_INVOKABLE void setAppearance(bool statusMarks, bool colorBlindSafe);
     Q_INVOKABLE bool signedIn() const;
     Q_INVOKABLE QString errorMessage() const;
     Q_INVOKABLE void settle() { BoardFixture::settle(); }

@@ -258,6 +258,7 @@ Rectangle {
                         cursor: keys.cursorVisible && keys.cursorId === ticketId
                         highlighted: allDay.highlightKey !== "" && allDay.isHighlighted(ticketId)
                         keyNumber: model.keyNumber
+                        statusMarks: KdsAppearance.statusMarks
                         z: cursor ? 1 : 0
                         onHeightChanged: boardCtl.setCardHeight(ticketId, height)
                         Component.onCompleted: boardCtl.setCardHeight(ticketId, height)

@@ -9,6 +9,9 @@ Rectangle {
     property alias orderId: ticket.orderId
     property alias now: ticket.now
     property bool interactive: true
+    // Each line's status, and a late ticket's urgency, shown by a shape as
+    // well as by colour.
+    property bool statusMarks: false
     readonly property alias ticket: ticket
 
     signal lineTapped(string lineId)
@@ -50,6 +53,7 @@ Rectangle {
             width: stack.width
             card: ticket
             interactive: cardRoot.interactive
+            statusMarks: cardRoot.statusMarks
             onTapped: cardRoot.headerTapped()
             onLongPressed: cardRoot.longPressed()
         }
@@ -85,6 +89,7 @@ Rectangle {
                         ruled: true
                         line: block.modelData.lines[0]
                         interactive: cardRoot.interactive
+                        statusMarks: cardRoot.statusMarks
                         onTapped: (lineId) => cardRoot.lineTapped(lineId)
                         onLongPressed: cardRoot.longPressed()
                     }
@@ -118,6 +123,7 @@ Rectangle {
                                         width: comboColumn.width
                                         line: modelData
                                         interactive: cardRoot.interactive
+                                        statusMarks: cardRoot.statusMarks
                                         onTapped: (lineId) => cardRoot.lineTapped(lineId)
                                         onLongPressed: cardRoot.longPressed()
                                     }

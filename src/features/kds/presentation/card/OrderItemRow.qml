@@ -8,9 +8,12 @@ import Kds
 // spinner are built only for the lines that show them.
 Item {
     id: row
-    // {id, name, qty, qtyColor, struck, tags, note, modifiers, foreign, busy, tappable}
+    // {id, name, qty, qtyColor, status, struck, tags, note, modifiers, foreign, busy, tappable}
     required property var line
     property bool interactive: true
+    // The status's shape beside the quantity, so that waiting and cooking
+    // (one colour) differ at a glance.
+    property bool statusMarks: false
     // A hairline over the row, where it follows another block of the card.
     property bool ruled: false
     signal tapped(string lineId)
@@ -58,18 +61,34 @@ Item {
     Rectangle {
         id: qty
         objectName: "kds-line-qty-" + row.line.id
+        // The mark and the count side by side, centred together.
+        readonly property real markSize: row.statusMarks ? KdsScale.current.dish(12) : 0
+        readonly property real contentWidth: markSize + (row.statusMarks && row.line.qty !== "" ? KdsScale.current.s(4) : 0)
+            + qtyText.implicitWidth
         x: row.gap
         y: row.bodyTop
-        color: row.line.qtyColor
-        width: Math.max(KdsScale.current.s(26), qtyText.implicitWidth + KdsScale.current.s(8))
+        color: AppColors.statusColors.ofStatus(row.line.status)
+        width: Math.max(KdsScale.current.s(26), contentWidth + KdsScale.current.s(8))
         height: Math.max(KdsScale.current.s(26), qtyText.implicitHeight + KdsScale.current.s(4))
         KdsText {
             id: qtyText
-            anchors.centerIn: parent
+            x: (qty.width + qty.contentWidth) / 2 - implicitWidth
+            anchors.verticalCenter: parent.verticalCenter
             text: row.line.qty
             textStyle: KdsType.dishQty
             tone: "white"
             color: "white"
+        }
+        Loader {
+            x: (qty.width - qty.contentWidth) / 2
+            y: (qty.height - qty.markSize) / 2
+            active: row.statusMarks
+            visible: active
+            sourceComponent: KdsStatusMark {
+                status: row.line.status
+                size: qty.markSize
+                color: "white"
+            }
         }
     }
 

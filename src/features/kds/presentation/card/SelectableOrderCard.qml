@@ -16,6 +16,7 @@ Item {
     property bool highlighted: false
     // 1 to 9: the key that puts the cursor here; 0 for none.
     property int keyNumber: 0
+    property alias statusMarks: card.statusMarks
     readonly property alias card: card
 
     signal lineTapped(string lineId)

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Kds
 
 // The settings tab "Appearance": the scales and full screen, the language and
-// theme (both live), and the alert sounds.
+// theme (both live), the status marks and colour-blind safe colours, and the
+// alert sounds.
 RowLayout {
     id: tab
     required property KdsSettingsController controller
@@ -95,6 +96,28 @@ RowLayout {
                     onTapped: tab.controller.setThemeMode(modelData.mode)
                 }
             }
+        }
+        // Status not by colour alone: each a switch, stored by Apply.
+        KdsSettingsColumnTitle {
+            Layout.topMargin: KdsScale.current.s(8)
+            text: L10n.current.tr("set_status_look")
+        }
+        KdsSettingsChip {
+            objectName: "kds-settings-status-marks"
+            Layout.fillWidth: true
+            label: L10n.current.tr("set_status_marks")
+            selected: tab.controller.statusMarks
+            onTapped: tab.controller.setStatusMarks(!tab.controller.statusMarks)
+        }
+        KdsSettingsChip {
+            objectName: "kds-settings-color-blind-safe"
+            Layout.fillWidth: true
+            label: L10n.current.tr("set_color_blind_safe")
+            selected: tab.controller.colorBlindSafe
+            onTapped: tab.controller.setColorBlindSafe(!tab.controller.colorBlindSafe)
+        }
+        KdsSettingsHint {
+            text: L10n.current.tr("set_status_look_hint")
         }
     }
     KdsSettingsColumn {

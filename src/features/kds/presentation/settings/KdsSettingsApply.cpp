@@ -51,6 +51,7 @@ KdsSettingsApply::KdsSettingsApply(KdsBoardViewController &view, Edits edits, st
       m_board(holder(view.container(), kdsBoardSettingsProvider)),
       m_menu(holder(view.container(), menuSettingsProvider)),
       m_sound(holder(view.container(), kdsSoundSettingsProvider)),
+      m_appearance(holder(view.container(), kdsAppearanceSettingsProvider)),
       m_window(std::move(window))
 {
 }
@@ -90,6 +91,14 @@ QFuture<void> KdsSettingsApply::store()
             self->m_sound->update(self->m_edits.sound);
         return readyFuture();
     });
+    steps.append([self] {
+        // Published at once; its write is not waited for.
+        if (self->m_appearance && !(self->m_appearance->settings() == self->m_edits.appearance)) {
+            self->m_appearanceTouched = true;
+            self->m_appearance->update(self->m_edits.appearance);
+        }
+        return readyFuture();
+    });
     steps.append([self] { return self->m_window ? self->m_window->persist() : readyFuture(); });
     if (m_edits.stationsChanged)
         steps.append([self] {
@@ -110,6 +119,9 @@ QFuture<void> KdsSettingsApply::putBack()
     if (m_boardTouched)
         if (const auto board = holder(container, kdsBoardSettingsProvider))
             writes.append(loggedWrite(board->update(m_edits.entryBoard), m_view, QStringLiteral("board settings")));
+    if (m_appearanceTouched)
+        if (const auto appearance = holder(container, kdsAppearanceSettingsProvider))
+            appearance->update(m_edits.entryAppearance);
     QList<std::function<QFuture<void>()>> waits;
     for (const QFuture<void> &write : writes)
         waits.append([write] { return write; });

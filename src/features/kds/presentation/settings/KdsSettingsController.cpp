@@ -129,6 +129,9 @@ void KdsSettingsController::open()
     m_look = menu ? menu->settings() : MenuSettings{};
     const auto sound = holder(kdsSoundSettingsProvider);
     m_sound = sound ? sound->settings() : KdsSoundSettings{};
+    const auto appearance = holder(kdsAppearanceSettingsProvider);
+    m_entryAppearance = appearance ? appearance->settings() : KdsAppearanceSettings{};
+    m_appearance = m_entryAppearance;
     const auto config = holder(connectionConfigProvider);
     m_saved = config ? withoutDuplicates(config->selectedKdsGroupIds()) : QStringList();
     m_groups = m_saved;
@@ -150,6 +153,7 @@ void KdsSettingsController::open()
     Q_EMIT statusesChanged();
     Q_EMIT lookChanged();
     Q_EMIT soundChanged();
+    Q_EMIT appearanceChanged();
     Q_EMIT liveChanged();
 }
 
@@ -429,7 +433,25 @@ void KdsSettingsController::restoreDefaults()
     Q_EMIT lookChanged();
     m_sound = KdsSoundSettings{};
     Q_EMIT soundChanged();
+    m_appearance = KdsAppearanceSettings{};
+    Q_EMIT appearanceChanged();
     setError(false);
+}
+
+void KdsSettingsController::setStatusMarks(bool enabled)
+{
+    if (!m_open || enabled == m_appearance.statusMarks)
+        return;
+    m_appearance.statusMarks = enabled;
+    Q_EMIT appearanceChanged();
+}
+
+void KdsSettingsController::setColorBlindSafe(bool enabled)
+{
+    if (!m_open || enabled == m_appearance.colorBlindSafe)
+        return;
+    m_appearance.colorBlindSafe = enabled;
+    Q_EMIT appearanceChanged();
 }
 
 void KdsSettingsController::cancel()
@@ -455,7 +477,9 @@ void KdsSettingsController::apply()
                                                .draft = m_draft,
                                                .entryBoard = m_entryBoard,
                                                .look = m_look,
-                                               .sound = m_sound},
+                                               .sound = m_sound,
+                                               .appearance = m_appearance,
+                                               .entryAppearance = m_entryAppearance},
                                               m_live->window());
     whenDone(run->store(), this, [this, run, opening](QFuture<void> finished) {
         // A late answer of an earlier opening changes nothing.

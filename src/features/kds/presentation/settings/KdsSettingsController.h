@@ -4,6 +4,7 @@
 
 #include "features/kds/presentation/board/KdsBoardViewController.h"
 
+#include "features/preferences/KdsAppearanceSettings.h"
 #include "features/preferences/KdsBoardSettings.h"
 #include "features/preferences/KdsSoundSettings.h"
 #include "features/preferences/MenuSettings.h"
@@ -78,6 +79,9 @@ class KdsSettingsController : public KdsBoardViewController {
     Q_PROPERTY(int themeMode READ themeMode NOTIFY liveChanged)
     // The edited alert sounds.
     Q_PROPERTY(QAbstractItemModel *soundRows READ soundRows CONSTANT)
+    // The edited status marks and colour-blind safe palette; Apply stores them.
+    Q_PROPERTY(bool statusMarks READ statusMarks NOTIFY appearanceChanged)
+    Q_PROPERTY(bool colorBlindSafe READ colorBlindSafe NOTIFY appearanceChanged)
 public:
     static constexpr double kScaleMin = 0.8;
     static constexpr double kScaleMax = 2.2;
@@ -116,11 +120,14 @@ public:
     QString language() const;
     int themeMode() const;
     KdsSoundRowModel *soundRows() const { return m_soundRows.get(); }
+    bool statusMarks() const { return m_appearance.statusMarks; }
+    bool colorBlindSafe() const { return m_appearance.colorBlindSafe; }
 
     // The edited copies, for tests.
     const KdsBoardSettings &draft() const { return m_draft; }
     const MenuSettings &look() const { return m_look; }
     const KdsSoundSettings &sound() const { return m_sound; }
+    const KdsAppearanceSettings &appearance() const { return m_appearance; }
     const QStringList &editedGroups() const { return m_groups; }
     const QStringList &savedGroups() const { return m_saved; }
 
@@ -144,6 +151,9 @@ public:
     Q_INVOKABLE void setSoundVolume(const QString &value, double volume);
     // Plays it once at the edited volume, so the cook hears what Apply keeps.
     Q_INVOKABLE void playSound(const QString &value);
+
+    Q_INVOKABLE void setStatusMarks(bool enabled);
+    Q_INVOKABLE void setColorBlindSafe(bool enabled);
 
     // Live: take effect and are stored by their holders at once.
     Q_INVOKABLE void setLanguage(const QString &code);
@@ -178,6 +188,7 @@ Q_SIGNALS:
     void statusesChanged();
     void lookChanged();
     void soundChanged();
+    void appearanceChanged();
     void liveChanged();
     // The dialog closed, by Cancel or after a successful Apply.
     void closed();
@@ -210,6 +221,8 @@ private:
     KdsBoardSettings m_draft;
     MenuSettings m_look;
     KdsSoundSettings m_sound;
+    KdsAppearanceSettings m_appearance;
+    KdsAppearanceSettings m_entryAppearance;
     QStringList m_saved;
     QStringList m_groups;
     KdsBoardSettings m_entryBoard;

@@ -66,11 +66,12 @@ RowLayout {
                 required property string key
                 required property string value
                 required property string labelKey
-                required square
                 required count
                 required selected
                 objectName: key
                 label: L10n.current.tr(labelKey)
+                // The status's colour in the palette in force.
+                square: AppColors.statusColors.ofStatus(value)
                 onTapped: tab.controller.toggleVisibleStatus(value)
             }
         }

@@ -339,6 +339,51 @@ private Q_SLOTS:
         QCOMPARE(sounds->settings().newTicket.enabled, false);
     }
 
+    // Status marks and the colour-blind safe palette are edited on the
+    // dialog's copy like the sounds: Cancel drops them, Apply publishes and
+    // stores them, Default turns both off again.
+    void appearanceEditsWaitForApply()
+    {
+        start({{"kds.appearance.colorBlindSafe", true}});
+        const auto appearance = container->read(kdsAppearanceSettingsProvider);
+        QCOMPARE(appearance->settings(), (KdsAppearanceSettings{.statusMarks = false, .colorBlindSafe = true}));
+        QSignalSpy closed(dialog.get(), &KdsSettingsController::closed);
+        QSignalSpy published(appearance.get(), &KdsAppearanceSettingsNotifier::settingsChanged);
+
+        openDialog();
+        QCOMPARE(dialog->statusMarks(), false);
+        QCOMPARE(dialog->colorBlindSafe(), true);
+        dialog->setStatusMarks(true);
+        dialog->setColorBlindSafe(false);
+        QCOMPARE(dialog->appearance(), (KdsAppearanceSettings{.statusMarks = true, .colorBlindSafe = false}));
+        QCOMPARE(published.count(), 0);
+        dialog->cancel();
+        QCOMPARE(published.count(), 0);
+        QVERIFY(!storedFile().contains("kds.appearance.statusMarks"));
+
+        openDialog();
+        QCOMPARE(dialog->statusMarks(), false);
+        dialog->setStatusMarks(true);
+        closed.clear();
+        dialog->apply();
+        QVERIFY(QTest::qWaitFor([&] { return closed.count() == 1; }, 10'000));
+        QCOMPARE(appearance->settings(), (KdsAppearanceSettings{.statusMarks = true, .colorBlindSafe = true}));
+        QCOMPARE(published.count(), 1);
+        const QJsonObject file = storedFile();
+        QCOMPARE(file.value("kds.appearance.statusMarks"), QJsonValue(true));
+        QCOMPARE(file.value("kds.appearance.colorBlindSafe"), QJsonValue(true));
+
+        openDialog();
+        dialog->restoreDefaults();
+        QCOMPARE(dialog->appearance(), KdsAppearanceSettings{});
+        QCOMPARE(appearance->settings().statusMarks, true);
+        closed.clear();
+        dialog->apply();
+        QVERIFY(QTest::qWaitFor([&] { return closed.count() == 1; }, 10'000));
+        QCOMPARE(appearance->settings(), KdsAppearanceSettings{});
+        QCOMPARE(storedFile().value("kds.appearance.statusMarks"), QJsonValue(false));
+    }
+
     void defaultThenApplyStoresTheDefaults()
     {
         start({{"locale", "ru"},
