@@ -135,5 +135,6 @@ RowLayout {
                 }
             }
         }
+        KdsSettingsRoleSection { controller: tab.controller }
     }
 }

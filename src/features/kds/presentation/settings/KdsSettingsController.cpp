@@ -120,6 +120,7 @@ void KdsSettingsController::open()
     const auto config = holder(connectionConfigProvider);
     m_saved = config ? withoutDuplicates(config->selectedKdsGroupIds()) : QStringList();
     m_groups = m_saved;
+    openRole();
     m_live->begin();
 
     releaseStationList();
@@ -427,6 +428,9 @@ void KdsSettingsController::restoreDefaults()
     Q_EMIT lookChanged();
     m_sound = KdsSoundSettings{};
     Q_EMIT soundChanged();
+    // The screen role is the installer's choice and stays; its chimes are sounds like the rest.
+    m_chimes = KdsChimeSettings{};
+    Q_EMIT screenRoleChanged();
     setError(false);
 }
 
@@ -453,7 +457,10 @@ void KdsSettingsController::apply()
                                                .draft = m_draft,
                                                .entryBoard = m_entryBoard,
                                                .look = m_look,
-                                               .sound = m_sound},
+                                               .sound = m_sound,
+                                               .role = m_role,
+                                               .chimes = m_chimes,
+                                               .entryChimes = m_entryChimes},
                                               m_live->window());
     whenDone(run->store(), this, [this, run, opening](QFuture<void> finished) {
         // A late answer of an earlier opening changes nothing.

@@ -3,6 +3,7 @@
 #include "features/kds/presentation/board/KdsBoardViewController.h"
 
 #include "features/preferences/KdsBoardSettings.h"
+#include "features/preferences/KdsScreenRole.h"
 #include "features/preferences/KdsSoundSettings.h"
 #include "features/preferences/MenuSettings.h"
 #include "features/preferences/ThemeModeNotifier.h"
@@ -76,6 +77,10 @@ class KdsSettingsController : public KdsBoardViewController {
     Q_PROPERTY(int themeMode READ themeMode NOTIFY liveChanged)
     // The edited alert sounds, each {key, value, labelKey, enabled, volume}.
     Q_PROPERTY(QVariantList soundRows READ soundRows NOTIFY soundChanged)
+    // The edited screen role ("kitchen", "expo", "customer") and the two
+    // role chimes, each {key, value, labelKey, enabled, volume}.
+    Q_PROPERTY(QString screenRole READ screenRole NOTIFY screenRoleChanged)
+    Q_PROPERTY(QVariantList chimeRows READ chimeRows NOTIFY screenRoleChanged)
 public:
     static constexpr double kScaleMin = 0.8;
     static constexpr double kScaleMax = 2.2;
@@ -114,6 +119,10 @@ public:
     QString language() const;
     int themeMode() const;
     QVariantList soundRows() const;
+    QString screenRole() const { return kdsScreenRoleName(m_role); }
+    QVariantList chimeRows() const;
+    KdsScreenRole editedRole() const { return m_role; }
+    const KdsChimeSettings &chimes() const { return m_chimes; }
 
     // The edited copies, for tests.
     const KdsBoardSettings &draft() const { return m_draft; }
@@ -142,6 +151,13 @@ public:
     Q_INVOKABLE void setSoundVolume(const QString &value, double volume);
     // Plays it once at the edited volume, so the cook hears what Apply keeps.
     Q_INVOKABLE void playSound(const QString &value);
+
+    // The screen role, stored by Apply; an unknown name changes nothing.
+    Q_INVOKABLE void setScreenRole(const QString &name);
+    // A chime by its value ("orderReady", "pickupReady").
+    Q_INVOKABLE void toggleChime(const QString &value);
+    Q_INVOKABLE void setChimeVolume(const QString &value, double volume);
+    Q_INVOKABLE void playChime(const QString &value);
 
     // Live: take effect and are stored by their holders at once.
     Q_INVOKABLE void setLanguage(const QString &code);
@@ -177,6 +193,7 @@ Q_SIGNALS:
     void lookChanged();
     void soundChanged();
     void liveChanged();
+    void screenRoleChanged();
     // The dialog closed, by Cancel or after a successful Apply.
     void closed();
 
@@ -190,6 +207,7 @@ private:
     void setGroups(const QStringList &groups);
     void close();
     void releaseStationList();
+    void openRole();
 
     template <typename T>
     std::shared_ptr<T> holder(const Provider<T> &provider) const;
@@ -207,6 +225,9 @@ private:
     QStringList m_saved;
     QStringList m_groups;
     KdsBoardSettings m_entryBoard;
+    KdsScreenRole m_role = KdsScreenRole::kitchen;
+    KdsChimeSettings m_chimes;
+    KdsChimeSettings m_entryChimes;
 
     HolderLink<KdsGroupsHolder> m_stations;
     HolderLink<KdsDerived<QMap<QString, int>>> m_byGroup;
