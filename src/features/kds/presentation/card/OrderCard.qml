@@ -9,6 +9,10 @@ Rectangle {
     property alias orderId: ticket.orderId
     property alias now: ticket.now
     property bool interactive: true
+    // Status shown by a mark as well as by colour.
+    property bool statusMarks: false
+    // The expo's view of this ticket (KdsExpoController.tickets), or null on a kitchen board.
+    property var expoInfo: null
     readonly property alias ticket: ticket
 
     signal lineTapped(string lineId)
@@ -54,6 +58,13 @@ Rectangle {
             onLongPressed: cardRoot.longPressed()
         }
 
+        Loader {
+            active: cardRoot.expoInfo !== null
+            visible: active
+            width: stack.width
+            sourceComponent: KdsExpoProgressRow { info: cardRoot.expoInfo }
+        }
+
         KdsText {
             objectName: "kds-ticket-note"
             visible: ticket.note !== ""
@@ -84,6 +95,7 @@ Rectangle {
                     OrderItemRow {
                         ruled: true
                         line: block.modelData.lines[0]
+                        station: cardRoot.expoInfo ? cardRoot.expoInfo.lines[block.modelData.lines[0].id] ?? null : null
                         interactive: cardRoot.interactive
                         onTapped: (lineId) => cardRoot.lineTapped(lineId)
                         onLongPressed: cardRoot.longPressed()
@@ -117,6 +129,7 @@ Rectangle {
                                         required property var modelData
                                         width: comboColumn.width
                                         line: modelData
+                                        station: cardRoot.expoInfo ? cardRoot.expoInfo.lines[modelData.id] ?? null : null
                                         interactive: cardRoot.interactive
                                         onTapped: (lineId) => cardRoot.lineTapped(lineId)
                                         onLongPressed: cardRoot.longPressed()
@@ -159,5 +172,10 @@ Rectangle {
                 interactive: cardRoot.interactive
             }
         }
+    }
+
+    KdsExpoFrame {
+        anchors.fill: parent
+        visible: cardRoot.expoInfo !== null && cardRoot.expoInfo.allReady
     }
 }
