@@ -24,6 +24,7 @@ Rectangle {
     readonly property alias keys: keys
     readonly property alias allDay: allDay
     readonly property alias expoBoard: expoCtl
+    readonly property alias handOverDialog: handOverDialog
     color: AppColors.canvas
 
     // Keys from a keyboard or a bump bar reach the board whenever no dialog
