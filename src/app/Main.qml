@@ -43,7 +43,9 @@ ApplicationWindow {
             switch (ScreenGate.screen) {
             case "login": return loginScreen
             case "groups": return groupsScreen
-            case "home": return homeScreen
+            // The guests' board replaces the kitchen's screens; the expo
+            // lives inside the home screen, on the board.
+            case "home": return KdsRole.role === "customer" ? customerScreen : homeScreen
             default: return setupScreen
             }
         }
@@ -54,4 +56,5 @@ ApplicationWindow {
     Component { id: groupsScreen; GroupPickerScreen {} }
     // The home dashboard; it pushes the kitchen board over itself.
     Component { id: homeScreen; KdsHomeScreen {} }
+    Component { id: customerScreen; KdsCustomerBoard {} }
 }

@@ -11,9 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-KdsSoundChannel readChannel(const QJsonValue &member, KdsSoundChannel fallback)
+KdsSoundChannel readSoundChannel(const QJsonValue &member, KdsSoundChannel fallback)
 {
     if (!member.isObject())
         return fallback;
@@ -28,12 +26,10 @@ KdsSoundChannel readChannel(const QJsonValue &member, KdsSoundChannel fallback)
     return out;
 }
 
-QJsonObject channelJson(const KdsSoundChannel &channel)
+QJsonObject soundChannelJson(const KdsSoundChannel &channel)
 {
     return QJsonObject{{QStringLiteral("enabled"), channel.enabled}, {QStringLiteral("volume"), channel.volume}};
 }
-
-} // namespace
 
 const KdsSoundChannel &KdsSoundSettings::channel(AlertSound sound) const
 {
@@ -85,7 +81,7 @@ KdsSoundSettings KdsSoundSettings::fromStoredText(const std::optional<QString> &
     const QJsonObject map = doc.object();
     KdsSoundSettings out;
     for (AlertSound sound : kAllAlertSounds)
-        out = out.with(sound, readChannel(map.value(keyOf(sound)), defaults.channel(sound)));
+        out = out.with(sound, readSoundChannel(map.value(keyOf(sound)), defaults.channel(sound)));
     return out;
 }
 
@@ -93,7 +89,7 @@ QString KdsSoundSettings::toJson() const
 {
     OrderedJsonMembers members;
     for (AlertSound sound : {AlertSound::newTicket, AlertSound::urgent, AlertSound::overdue})
-        members.append({keyOf(sound), channelJson(channel(sound))});
+        members.append({keyOf(sound), soundChannelJson(channel(sound))});
     return orderedJsonText(members);
 }
 

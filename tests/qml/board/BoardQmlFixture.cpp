@@ -5,6 +5,9 @@
 #include "features/kds/presentation/store/KdsSelectionNotifier.h"
 #include "features/preferences/KdsAppearanceSettings.h"
 #include "features/preferences/KdsBoardSettings.h"
+#include "features/preferences/KdsScreenRole.h"
+
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -79,6 +82,7 @@ void BoardQmlFixture::reset()
 {
     AppContainer &c = m_env.container();
     c.read(kdsSelectionProvider)->exit();
+    setScreenRole(QStringLiteral("kitchen"));
     (void)c.read(kdsBoardSettingsProvider)->update(KdsBoardSettings::defaults());
     c.read(kdsAppearanceSettingsProvider)->update(KdsAppearanceSettings{});
     // A fresh store over fresh endpoints; the old endpoints stay alive for
@@ -88,6 +92,16 @@ void BoardQmlFixture::reset()
     buildStore();
     c.invalidate(kdsNotifierProvider);
     settle();
+}
+
+bool BoardQmlFixture::setScreenRole(const QString &role)
+{
+    const std::optional<KdsScreenRole> next = kdsScreenRoleFromName(role);
+    if (!next)
+        return false;
+    const bool stored = TestSupport::waitFor(m_env.container().read(kdsScreenRoleProvider)->update(*next));
+    settle();
+    return stored;
 }
 
 void BoardQmlFixture::advance(int ms)

@@ -65,6 +65,9 @@ public:
     // Where pictures of the views go: <build>/screenshots.
     Q_INVOKABLE QString screenshotPath(const QString &name) const;
     Q_INVOKABLE QDateTime now() const { return m_scheduler.now(); }
+    // Stores the screen role ("kitchen", "expo", "customer") and waits for it
+    // to show; reset() puts the kitchen back.
+    Q_INVOKABLE bool setScreenRole(const QString &role);
 
 private:
     void buildStore();

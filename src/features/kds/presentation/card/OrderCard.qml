@@ -12,6 +12,8 @@ Rectangle {
     // Each line's status, and a late ticket's urgency, shown by a shape as
     // well as by colour.
     property bool statusMarks: false
+    // The expo's view of this ticket (KdsExpoController.tickets), or null on a kitchen board.
+    property var expoInfo: null
     readonly property alias ticket: ticket
 
     signal lineTapped(string lineId)
@@ -58,6 +60,13 @@ Rectangle {
             onLongPressed: cardRoot.longPressed()
         }
 
+        Loader {
+            active: cardRoot.expoInfo !== null
+            visible: active
+            width: stack.width
+            sourceComponent: KdsExpoProgressRow { info: cardRoot.expoInfo }
+        }
+
         KdsText {
             objectName: "kds-ticket-note"
             visible: ticket.note !== ""
@@ -88,6 +97,7 @@ Rectangle {
                     OrderItemRow {
                         ruled: true
                         line: block.modelData.lines[0]
+                        station: cardRoot.expoInfo ? cardRoot.expoInfo.lines[block.modelData.lines[0].id] ?? null : null
                         interactive: cardRoot.interactive
                         statusMarks: cardRoot.statusMarks
                         onTapped: (lineId) => cardRoot.lineTapped(lineId)
@@ -122,6 +132,7 @@ Rectangle {
                                         required property var modelData
                                         width: comboColumn.width
                                         line: modelData
+                                        station: cardRoot.expoInfo ? cardRoot.expoInfo.lines[modelData.id] ?? null : null
                                         interactive: cardRoot.interactive
                                         statusMarks: cardRoot.statusMarks
                                         onTapped: (lineId) => cardRoot.lineTapped(lineId)
@@ -165,5 +176,10 @@ Rectangle {
                 interactive: cardRoot.interactive
             }
         }
+    }
+
+    KdsExpoFrame {
+        anchors.fill: parent
+        visible: cardRoot.expoInfo !== null && cardRoot.expoInfo.allReady
     }
 }

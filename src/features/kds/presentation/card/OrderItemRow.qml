@@ -16,6 +16,8 @@ Item {
     property bool statusMarks: false
     // A hairline over the row, where it follows another block of the card.
     property bool ruled: false
+    // The line's station on the expo ({id, name, color, hasColor}), else null.
+    property var station: null
     signal tapped(string lineId)
     signal longPressed()
 
@@ -92,10 +94,19 @@ Item {
         }
     }
 
+    Loader {
+        id: stationTag
+        x: qty.x + qty.width + row.gap
+        y: row.bodyTop + (qty.height - height) / 2
+        active: row.station !== null
+        visible: active
+        sourceComponent: KdsExpoStationTag { station: row.station }
+    }
+
     KdsText {
         id: name
         objectName: "kds-line-name-" + row.line.id
-        x: qty.x + qty.width + row.gap
+        x: (stationTag.active ? stationTag.x + stationTag.width : qty.x + qty.width) + row.gap
         y: row.bodyTop
         // Room for the spinner drawn over the row's right edge.
         width: row.width - x - row.gap - (row.line.busy ? KdsScale.current.s(22) : 0)

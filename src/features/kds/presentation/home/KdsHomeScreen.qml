@@ -29,6 +29,7 @@ Item {
     Component {
         id: boardPage
         KdsBoardScreen {
+            expo: KdsRole.role === "expo"
             onHomeRequested: stack.pop()
             onSettingsRequested: settingsDialog.showKdsSettingsModal()
             onServiceRequested: home.openService()
@@ -50,6 +51,12 @@ Item {
         id: stack
         anchors.fill: parent
         initialItem: dashboard
+    }
+    // The pass works from the board: the expo opens on it.
+    Component.onCompleted: if (KdsRole.role === "expo") openBoard()
+    Connections {
+        target: KdsRole
+        function onRoleChanged() { if (KdsRole.role === "expo") home.openBoard() }
     }
 
     Component {

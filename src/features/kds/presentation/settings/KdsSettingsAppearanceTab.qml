@@ -162,5 +162,6 @@ RowLayout {
                 }
             }
         }
+        KdsSettingsRoleSection { controller: tab.controller }
     }
 }

@@ -52,7 +52,9 @@ KdsSettingsApply::KdsSettingsApply(KdsBoardViewController &view, Edits edits, st
       m_menu(holder(view.container(), menuSettingsProvider)),
       m_sound(holder(view.container(), kdsSoundSettingsProvider)),
       m_appearance(holder(view.container(), kdsAppearanceSettingsProvider)),
-      m_window(std::move(window))
+      m_window(std::move(window)),
+      m_chimes(holder(view.container(), kdsChimeSettingsProvider)),
+      m_role(holder(view.container(), kdsScreenRoleProvider))
 {
 }
 
@@ -100,12 +102,25 @@ QFuture<void> KdsSettingsApply::store()
         return readyFuture();
     });
     steps.append([self] { return self->m_window ? self->m_window->persist() : readyFuture(); });
+    steps.append([self] {
+        if (!self->m_chimes || self->m_chimes->settings() == self->m_edits.chimes)
+            return readyFuture();
+        self->m_chimesTouched = true;
+        return self->m_chimes->update(self->m_edits.chimes);
+    });
     if (m_edits.stationsChanged)
         steps.append([self] {
             // A visible refresh, so the board loads the new stations before the dialog goes.
             KdsNotifier *store = self->m_view ? self->m_view->notifier() : nullptr;
             return store ? store->refresh(false) : readyFuture();
         });
+    // Last: the role publishes only once stored, and nothing may follow it on
+    // a screen it has replaced.
+    steps.append([self] {
+        if (!self->m_role)
+            throw StateError(QStringLiteral("no screen role"));
+        return self->m_role->update(self->m_edits.role);
+    });
     return runInOrder(m_view, steps);
 }
 
@@ -122,6 +137,9 @@ QFuture<void> KdsSettingsApply::putBack()
     if (m_appearanceTouched)
         if (const auto appearance = holder(container, kdsAppearanceSettingsProvider))
             appearance->update(m_edits.entryAppearance);
+    if (m_chimesTouched)
+        if (const auto chimes = holder(container, kdsChimeSettingsProvider))
+            writes.append(loggedWrite(chimes->update(m_edits.entryChimes), m_view, QStringLiteral("chimes")));
     QList<std::function<QFuture<void>()>> waits;
     for (const QFuture<void> &write : writes)
         waits.append([write] { return write; });

@@ -135,6 +135,7 @@ void KdsSettingsController::open()
     const auto config = holder(connectionConfigProvider);
     m_saved = config ? withoutDuplicates(config->selectedKdsGroupIds()) : QStringList();
     m_groups = m_saved;
+    openRole();
     m_live->begin();
 
     releaseStationList();
@@ -435,6 +436,9 @@ void KdsSettingsController::restoreDefaults()
     Q_EMIT soundChanged();
     m_appearance = KdsAppearanceSettings{};
     Q_EMIT appearanceChanged();
+    // The screen role is the installer's choice and stays; its chimes are sounds like the rest.
+    m_chimes = KdsChimeSettings{};
+    Q_EMIT screenRoleChanged();
     setError(false);
 }
 
@@ -479,7 +483,10 @@ void KdsSettingsController::apply()
                                                .look = m_look,
                                                .sound = m_sound,
                                                .appearance = m_appearance,
-                                               .entryAppearance = m_entryAppearance},
+                                               .entryAppearance = m_entryAppearance,
+                                               .role = m_role,
+                                               .chimes = m_chimes,
+                                               .entryChimes = m_entryChimes},
                                               m_live->window());
     whenDone(run->store(), this, [this, run, opening](QFuture<void> finished) {
         // A late answer of an earlier opening changes nothing.

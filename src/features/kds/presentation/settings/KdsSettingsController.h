@@ -6,6 +6,7 @@
 
 #include "features/preferences/KdsAppearanceSettings.h"
 #include "features/preferences/KdsBoardSettings.h"
+#include "features/preferences/KdsScreenRole.h"
 #include "features/preferences/KdsSoundSettings.h"
 #include "features/preferences/MenuSettings.h"
 #include "features/preferences/ThemeModeNotifier.h"
@@ -82,6 +83,10 @@ class KdsSettingsController : public KdsBoardViewController {
     // The edited status marks and colour-blind safe palette; Apply stores them.
     Q_PROPERTY(bool statusMarks READ statusMarks NOTIFY appearanceChanged)
     Q_PROPERTY(bool colorBlindSafe READ colorBlindSafe NOTIFY appearanceChanged)
+    // The edited screen role ("kitchen", "expo", "customer") and the two
+    // role chimes, each {key, value, labelKey, enabled, volume}.
+    Q_PROPERTY(QString screenRole READ screenRole NOTIFY screenRoleChanged)
+    Q_PROPERTY(QVariantList chimeRows READ chimeRows NOTIFY screenRoleChanged)
 public:
     static constexpr double kScaleMin = 0.8;
     static constexpr double kScaleMax = 2.2;
@@ -122,6 +127,10 @@ public:
     KdsSoundRowModel *soundRows() const { return m_soundRows.get(); }
     bool statusMarks() const { return m_appearance.statusMarks; }
     bool colorBlindSafe() const { return m_appearance.colorBlindSafe; }
+    QString screenRole() const { return kdsScreenRoleName(m_role); }
+    QVariantList chimeRows() const;
+    KdsScreenRole editedRole() const { return m_role; }
+    const KdsChimeSettings &chimes() const { return m_chimes; }
 
     // The edited copies, for tests.
     const KdsBoardSettings &draft() const { return m_draft; }
@@ -154,6 +163,12 @@ public:
 
     Q_INVOKABLE void setStatusMarks(bool enabled);
     Q_INVOKABLE void setColorBlindSafe(bool enabled);
+    // The screen role, stored by Apply; an unknown name changes nothing.
+    Q_INVOKABLE void setScreenRole(const QString &name);
+    // A chime by its value ("orderReady", "pickupReady").
+    Q_INVOKABLE void toggleChime(const QString &value);
+    Q_INVOKABLE void setChimeVolume(const QString &value, double volume);
+    Q_INVOKABLE void playChime(const QString &value);
 
     // Live: take effect and are stored by their holders at once.
     Q_INVOKABLE void setLanguage(const QString &code);
@@ -190,6 +205,7 @@ Q_SIGNALS:
     void soundChanged();
     void appearanceChanged();
     void liveChanged();
+    void screenRoleChanged();
     // The dialog closed, by Cancel or after a successful Apply.
     void closed();
 
@@ -207,6 +223,7 @@ private:
     void refreshDraftTiles();
     void refreshStationTiles();
     void refreshStatusTiles();
+    void openRole();
 
     template <typename T>
     std::shared_ptr<T> holder(const Provider<T> &provider) const;
@@ -226,6 +243,9 @@ private:
     QStringList m_saved;
     QStringList m_groups;
     KdsBoardSettings m_entryBoard;
+    KdsScreenRole m_role = KdsScreenRole::kitchen;
+    KdsChimeSettings m_chimes;
+    KdsChimeSettings m_entryChimes;
 
     HolderLink<KdsGroupsHolder> m_stations;
     HolderLink<KdsDerived<QMap<QString, int>>> m_byGroup;

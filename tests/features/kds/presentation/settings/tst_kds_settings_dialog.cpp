@@ -11,6 +11,7 @@
 #include "features/kds/data/KdsMapper.h"
 #include "features/kds/presentation/settings/KdsSettingsController.h"
 #include "core/sound/SoundPlayer.h"
+#include "features/preferences/KdsScreenRole.h"
 #include "features/preferences/KdsSoundSettings.h"
 #include "features/preferences/window/KdsWindowMode.h"
 
@@ -382,6 +383,51 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return closed.count() == 1; }, 10'000));
         QCOMPARE(appearance->settings(), KdsAppearanceSettings{});
         QCOMPARE(storedFile().value("kds.appearance.statusMarks"), QJsonValue(false));
+    }
+
+    void screenRoleAndChimesWaitForApply()
+    {
+        start({{"kds.sound.chimes.v1", R"({"pickupReady":{"enabled":false,"volume":0.4}})"}});
+        auto role = container->read(kdsScreenRoleProvider);
+        QSignalSpy closed(dialog.get(), &KdsSettingsController::closed);
+        const auto chime = [this](const QString &value) { return tileOf(dialog->chimeRows(), value); };
+
+        openDialog();
+        QCOMPARE(dialog->screenRole(), "kitchen");
+        QCOMPARE(chime("pickupReady").value("enabled").toBool(), false);
+        QCOMPARE(chime("pickupReady").value("volume").toDouble(), 0.4);
+        dialog->setScreenRole("customer");
+        dialog->setScreenRole("pass"); // no such role: nothing changes
+        QCOMPARE(dialog->screenRole(), "customer");
+        dialog->toggleChime("pickupReady");
+        dialog->setChimeVolume("orderReady", 0.456);
+        QCOMPARE(chime("orderReady").value("volume").toDouble(), 0.46);
+        // Cancel stores nothing.
+        dialog->cancel();
+        QCOMPARE(role->role(), KdsScreenRole::kitchen);
+        QVERIFY(!storedFile().contains("kds.screen.role"));
+
+        openDialog();
+        QCOMPARE(dialog->screenRole(), "kitchen");
+        QCOMPARE(chime("pickupReady").value("enabled").toBool(), false);
+        dialog->setScreenRole("expo");
+        dialog->toggleChime("pickupReady");
+        closed.clear();
+        dialog->apply();
+        QVERIFY(QTest::qWaitFor([&] { return closed.count() == 1; }, 10'000));
+        QCOMPARE(role->role(), KdsScreenRole::expo);
+        const QJsonObject file = storedFile();
+        QCOMPARE(file.value("kds.screen.role").toString(), "expo");
+        QCOMPARE(file.value("kds.sound.chimes.v1").toString(),
+                 R"({"orderReady":{"enabled":true,"volume":0.8},"pickupReady":{"enabled":true,"volume":0.4}})");
+
+        // Default puts the chimes back, not the role.
+        openDialog();
+        dialog->toggleChime("orderReady");
+        dialog->restoreDefaults();
+        QCOMPARE(chime("orderReady").value("enabled").toBool(), true);
+        QCOMPARE(dialog->screenRole(), "expo");
+        dialog->cancel();
     }
 
     void defaultThenApplyStoresTheDefaults()

@@ -1,0 +1,96 @@
+// The settings dialog's screen role and role chimes: edited on copies like
+// the rest, stored by Apply.
+#include "KdsSettingsController.h"
+
+#include "core/providers/AppContainer.h"
+#include "core/sound/SoundPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+template <typename T>
+std::shared_ptr<T> read(AppContainer *container, const Provider<T> &provider)
+{
+    if (!container)
+        return nullptr;
+    try {
+        return container->read(provider);
+    } catch (const KdsException &) {
+        return nullptr;
+    }
+}
+
+QString chimeLabelKey(ChimeSound sound)
+{
+    return sound == ChimeSound::pickupReady ? QStringLiteral("set_chime_pickup") : QStringLiteral("set_chime_expo");
+}
+
+} // namespace
+
+void KdsSettingsController::openRole()
+{
+    const auto role = read(container(), kdsScreenRoleProvider);
+    m_role = role ? role->role() : KdsScreenRole::kitchen;
+    const auto chimes = read(container(), kdsChimeSettingsProvider);
+    m_entryChimes = chimes ? chimes->settings() : KdsChimeSettings{};
+    m_chimes = m_entryChimes;
+    Q_EMIT screenRoleChanged();
+}
+
+QVariantList KdsSettingsController::chimeRows() const
+{
+    QVariantList rows;
+    for (ChimeSound sound : kAllChimeSounds) {
+        const KdsSoundChannel &channel = m_chimes.channel(sound);
+        rows.append(QVariantMap{
+            {QStringLiteral("key"), QStringLiteral("kds-settings-chime-") + KdsChimeSettings::keyOf(sound)},
+            {QStringLiteral("value"), KdsChimeSettings::keyOf(sound)},
+            {QStringLiteral("labelKey"), chimeLabelKey(sound)},
+            {QStringLiteral("enabled"), channel.enabled},
+            {QStringLiteral("volume"), channel.volume},
+        });
+    }
+    return rows;
+}
+
+void KdsSettingsController::setScreenRole(const QString &name)
+{
+    const std::optional<KdsScreenRole> role = kdsScreenRoleFromName(name);
+    if (!m_open || m_busy || !role || *role == m_role)
+        return;
+    m_role = *role;
+    Q_EMIT screenRoleChanged();
+}
+
+void KdsSettingsController::toggleChime(const QString &value)
+{
+    const std::optional<ChimeSound> sound = KdsChimeSettings::soundOf(value);
+    if (!m_open || !sound)
+        return;
+    KdsSoundChannel channel = m_chimes.channel(*sound);
+    channel.enabled = !channel.enabled;
+    m_chimes = m_chimes.with(*sound, channel);
+    Q_EMIT screenRoleChanged();
+}
+
+void KdsSettingsController::setChimeVolume(const QString &value, double volume)
+{
+    const std::optional<ChimeSound> sound = KdsChimeSettings::soundOf(value);
+    if (!m_open || !sound || !std::isfinite(volume))
+        return;
+    KdsSoundChannel channel = m_chimes.channel(*sound);
+    channel.volume = std::clamp(std::round(volume * 100.0) / 100.0, 0.0, 1.0);
+    m_chimes = m_chimes.with(*sound, channel);
+    Q_EMIT screenRoleChanged();
+}
+
+void KdsSettingsController::playChime(const QString &value)
+{
+    const std::optional<ChimeSound> sound = KdsChimeSettings::soundOf(value);
+    if (!sound)
+        return;
+    if (const auto player = read(container(), soundPlayerProvider))
+        player->playChime(*sound, m_chimes.channel(*sound).volume);
+}
