@@ -4,8 +4,8 @@ import Kds
 // One dish line: quantity square, name, then tags, note and modifiers when it
 // has any. Lines of other stations are dimmed and, like busy lines, ignore
 // taps. Every item of every card is walked on each scrolled frame, so a plain
-// line is six items placed by hand: no layouts, and the details and the
-// spinner are built only for the lines that show them.
+// line is a few items placed by hand: no layouts, and the details, the
+// spinner and the status mark are built only for the lines that show them.
 Item {
     id: row
     // {id, name, qty, qtyColor, status, struck, tags, note, modifiers, foreign, busy, tappable}
