@@ -30,6 +30,30 @@ Item {
     implicitHeight: ruleHeight + Math.max(KdsScale.current.s(34), bodyHeight + KdsScale.current.s(10))
     opacity: line.foreign ? 0.55 : 1.0
 
+    // The mark is made only while marks are on: even an idle Loader is one
+    // more item in every line of every card walked on each scrolled frame.
+    property Item mark: null
+    onStatusMarksChanged: placeMark()
+    Component.onCompleted: placeMark()
+    function placeMark() {
+        if (statusMarks && !mark)
+            mark = markComponent.createObject(qty)
+        else if (!statusMarks && mark) {
+            mark.destroy()
+            mark = null
+        }
+    }
+    Component {
+        id: markComponent
+        KdsStatusMark {
+            x: (qty.width - qty.contentWidth) / 2
+            y: (qty.height - qty.markSize) / 2
+            status: row.line.status
+            size: qty.markSize
+            color: "white"
+        }
+    }
+
     MouseArea {
         anchors.fill: parent
         enabled: row.interactive && row.line.tappable
@@ -78,17 +102,6 @@ Item {
             textStyle: KdsType.dishQty
             tone: "white"
             color: "white"
-        }
-        Loader {
-            x: (qty.width - qty.contentWidth) / 2
-            y: (qty.height - qty.markSize) / 2
-            active: row.statusMarks
-            visible: active
-            sourceComponent: KdsStatusMark {
-                status: row.line.status
-                size: qty.markSize
-                color: "white"
-            }
         }
     }
 
