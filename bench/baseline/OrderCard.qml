@@ -12,6 +12,8 @@ Rectangle {
     property alias orderId: ticket.orderId
     property alias now: ticket.now
     property bool interactive: true
+    // The board sets it; the card of before had no marks.
+    property bool statusMarks: false
     readonly property alias ticket: ticket
 
     signal lineTapped(string lineId)

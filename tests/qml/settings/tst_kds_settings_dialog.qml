@@ -152,6 +152,44 @@ Item {
             compare(fixture.storedGroups(), ["hot"])
         }
 
+        // The two switches of status not by colour alone: taps flip the
+        // dialog's copy only; Cancel drops it.
+        function test_status_look_chips_edit_the_copy() {
+            openSettings()
+            tap("kds-settings-tab-appearance")
+            tryVerify(() => find("kds-settings-status-marks") && find("kds-settings-status-marks").visible, 10000)
+            compare(find("kds-settings-status-marks").tileStyle, "neutral")
+            tap("kds-settings-status-marks")
+            tap("kds-settings-color-blind-safe")
+            verify(settings.controller.statusMarks)
+            verify(settings.controller.colorBlindSafe)
+            compare(find("kds-settings-status-marks").tileStyle, "selected")
+            compare(find("kds-settings-color-blind-safe").tileStyle, "selected")
+            verify(!KdsAppearance.statusMarks && !KdsAppearance.colorBlindSafe)
+            tap("kds-settings-status-marks")
+            verify(!settings.controller.statusMarks)
+            settings.controller.cancel()
+            tryVerify(() => !settings.opened)
+            verify(!KdsAppearance.colorBlindSafe)
+            openSettings()
+            verify(!settings.controller.colorBlindSafe)
+        }
+
+        // The status swatches take the palette in force.
+        function test_status_swatches_follow_the_palette() {
+            openSettings()
+            tap("kds-settings-tab-stations")
+            const tile = find("kds-settings-status-READY")
+            tryVerify(() => tile && tile.visible, 10000)
+            verify(Qt.colorEqual(tile.square, AppColors.statusColors.ready))
+            const standard = AppColors.statusColors.ready
+            AppColors.colorBlindSafe = true
+            verify(Qt.colorEqual(tile.square, AppColors.statusColors.ready))
+            verify(!Qt.colorEqual(tile.square, standard))
+            AppColors.colorBlindSafe = false
+            verify(Qt.colorEqual(tile.square, standard))
+        }
+
         function test_no_station_disables_apply_and_warns() {
             openSettings()
             tap("kds-settings-tab-stations")

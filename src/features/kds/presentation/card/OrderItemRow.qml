@@ -4,8 +4,8 @@ import Kds
 // One dish line: quantity square, name, then tags, note and modifiers when it
 // has any. Lines of other stations are dimmed and, like busy lines, ignore
 // taps. Every item of every card is walked on each scrolled frame, so a plain
-// line is six items placed by hand: no layouts, and the details and the
-// spinner are built only for the lines that show them.
+// line is a few items placed by hand: no layouts, and the details, the
+// spinner and the status mark are built only for the lines that show them.
 Item {
     id: row
     // {id, name, qty, qtyColor, status, struck, tags, note, modifiers, foreign, busy, tappable}
@@ -31,6 +31,30 @@ Item {
     objectName: "kds-line-" + line.id
     implicitHeight: ruleHeight + Math.max(KdsScale.current.s(34), bodyHeight + KdsScale.current.s(10))
     opacity: line.foreign ? 0.55 : 1.0
+
+    // The mark is made only while marks are on: even an idle Loader is one
+    // more item in every line of every card walked on each scrolled frame.
+    property Item mark: null
+    onStatusMarksChanged: placeMark()
+    Component.onCompleted: placeMark()
+    function placeMark() {
+        if (statusMarks && !mark)
+            mark = markComponent.createObject(qty)
+        else if (!statusMarks && mark) {
+            mark.destroy()
+            mark = null
+        }
+    }
+    Component {
+        id: markComponent
+        KdsStatusMark {
+            x: (qty.width - qty.contentWidth) / 2
+            y: (qty.height - qty.markSize) / 2
+            status: row.line.status
+            size: qty.markSize
+            color: "white"
+        }
+    }
 
     MouseArea {
         anchors.fill: parent
@@ -80,17 +104,6 @@ Item {
             textStyle: KdsType.dishQty
             tone: "white"
             color: "white"
-        }
-        Loader {
-            x: (qty.width - qty.contentWidth) / 2
-            y: (qty.height - qty.markSize) / 2
-            active: row.statusMarks
-            visible: active
-            sourceComponent: KdsStatusMark {
-                status: row.line.status
-                size: qty.markSize
-                color: "white"
-            }
         }
     }
 
