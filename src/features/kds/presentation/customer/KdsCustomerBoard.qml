@@ -44,7 +44,7 @@ Rectangle {
 
         Repeater {
             model: [
-                { key: "preparing", title: "kds_customer_preparing", glyph: "schedule" },
+                { key: "preparing", title: "kds_customer_preparing", glyph: "history" },
                 { key: "ready", title: "kds_customer_ready", glyph: "check_circle" }
             ]
             delegate: Item {

@@ -52,8 +52,9 @@ Item {
         anchors.fill: parent
         initialItem: dashboard
     }
-    // The pass works from the board: the expo opens on it.
-    Component.onCompleted: if (KdsRole.role === "expo") openBoard()
+    // The pass works from the board: the expo opens on it, once the root
+    // has settled, so the board keeps the keys.
+    Component.onCompleted: if (KdsRole.role === "expo") Qt.callLater(openBoard)
     Connections {
         target: KdsRole
         function onRoleChanged() { if (KdsRole.role === "expo") home.openBoard() }
