@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Kds
 
 // The board facing guests: "Preparing" and "Ready" with the order numbers in
