@@ -202,7 +202,21 @@ TestCase {
         Touch.tap(testCase, findChild(board, "kds-customer-preparing-101"))
         compare(fixture.callNames(), [])
         verify(!board.pinPad.opened)
-        verify(!board.settingsDialog.opened)
+        compare(board.settingsDialog, null)
+    }
+
+    // A cook's PIN accepted: the pad closes and the settings open; closing
+    // them leaves the guests' board as it was.
+    function test_customer_unlocked_opens_the_settings() {
+        const board = customerBoard()
+        board.pinPad.open()
+        tryVerify(() => board.pinPad.opened)
+        board.controller.unlocked()
+        tryVerify(() => board.settingsDialog !== null && board.settingsDialog.opened)
+        verify(!board.pinPad.visible)
+        board.settingsDialog.controller.cancel()
+        tryVerify(() => board.settingsDialog === null)
+        verify(findChild(board, "kds-customer-ready-102") !== null)
     }
 
     function test_customer_corner_asks_for_a_pin_data() {
@@ -219,6 +233,6 @@ TestCase {
         corner.pressAndHold(null)
         tryVerify(() => board.pinPad.opened)
         verify(findChild(board.pinPad.contentItem, "kds-customer-pin-key-1") !== null)
-        verify(!board.settingsDialog.opened)
+        compare(board.settingsDialog, null)
     }
 }
