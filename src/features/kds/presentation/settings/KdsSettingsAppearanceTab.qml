@@ -135,6 +135,5 @@ RowLayout {
                 }
             }
         }
-        KdsSettingsRoleSection { controller: tab.controller }
     }
 }
