@@ -121,6 +121,33 @@ TestCase {
         compare(fixture.callNames(), ["serveOrder"])
     }
 
+    // A bump key held down, with X's unflagged repeats or a bouncing
+    // contact, hands over one ticket: the next, still cooking, is not asked
+    // about, and nothing more reaches the server.
+    function test_expo_held_or_bouncing_bump_hands_over_once_data() {
+        return [
+            { tag: "held, flagged", flagged: true },
+            { tag: "held, unflagged repeats", flagged: false },
+        ]
+    }
+    function test_expo_held_or_bouncing_bump_hands_over_once(data) {
+        const screen = expoBoard()
+        screen.forceActiveFocus()
+        keyClick(Qt.Key_Down)
+        compare(screen.keys.cursorId, "o2")
+        fixture.advance(200)
+        fixture.holdKey(screen, Qt.Key_Return, 1500, data.flagged)
+        compare(fixture.callNames().filter((n) => n !== "listActiveOrders"), ["serveOrder"])
+        verify(!screen.handOverDialog.visible)
+        // A bounce of the contact right after a press is no second press.
+        fixture.advance(1000)
+        keyClick(Qt.Key_Return)
+        tryVerify(() => screen.handOverDialog.opened)
+        fixture.advance(50)
+        keyClick(Qt.Key_Return)
+        compare(fixture.callNames().filter((n) => n !== "listActiveOrders"), ["serveOrder"])
+    }
+
     function test_kitchen_shows_no_expo_parts() {
         fixture.load(Data.feed(fixture.ago(0), kitchen()))
         const screen = createTemporaryObject(boardComponent, testCase)
@@ -175,7 +202,21 @@ TestCase {
         Touch.tap(testCase, findChild(board, "kds-customer-preparing-101"))
         compare(fixture.callNames(), [])
         verify(!board.pinPad.opened)
-        verify(!board.settingsDialog.opened)
+        compare(board.settingsDialog, null)
+    }
+
+    // A cook's PIN accepted: the pad closes and the settings open; closing
+    // them leaves the guests' board as it was.
+    function test_customer_unlocked_opens_the_settings() {
+        const board = customerBoard()
+        board.pinPad.open()
+        tryVerify(() => board.pinPad.opened)
+        board.controller.unlocked()
+        tryVerify(() => board.settingsDialog !== null && board.settingsDialog.opened)
+        verify(!board.pinPad.visible)
+        board.settingsDialog.controller.cancel()
+        tryVerify(() => board.settingsDialog === null)
+        verify(findChild(board, "kds-customer-ready-102") !== null)
     }
 
     function test_customer_corner_asks_for_a_pin_data() {
@@ -192,6 +233,6 @@ TestCase {
         corner.pressAndHold(null)
         tryVerify(() => board.pinPad.opened)
         verify(findChild(board.pinPad.contentItem, "kds-customer-pin-key-1") !== null)
-        verify(!board.settingsDialog.opened)
+        compare(board.settingsDialog, null)
     }
 }

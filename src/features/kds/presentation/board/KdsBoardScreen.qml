@@ -367,6 +367,8 @@ Rectangle {
         property string orderId
         parent: Overlay.overlay
         confirmLabel: L10n.current.tr("kds_expo_handover_yes")
+        // The question is what a driver looks for: the dialog is no item.
+        contentItem.objectName: "kds-expo-handover-question"
         onConfirmed: expoCtl.confirmHandOver(orderId)
     }
 

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Kds
 
 // The board facing guests: "Preparing" and "Ready" with the order numbers in
@@ -13,7 +12,10 @@ Rectangle {
 
     readonly property alias controller: ctl
     readonly property alias pinPad: pinPad
-    readonly property alias settingsDialog: settingsDialog
+    // The settings dialog, only while a cook has it open: its controller
+    // follows the board as the kitchen's screens do, and with it the
+    // kitchen's alert sounds, which are not for guests.
+    property KdsSettingsDialog settingsDialog: null
     // Number height from the screen's: about 120 px on a 1080 px screen.
     readonly property real numberSize: Math.max(KdsScale.current.s(56), height * 0.11)
 
@@ -21,7 +23,14 @@ Rectangle {
         id: ctl
         onUnlocked: {
             pinPad.close()
-            settingsDialog.showKdsSettingsModal()
+            if (board.settingsDialog)
+                return
+            board.settingsDialog = settingsComponent.createObject(board) as KdsSettingsDialog
+            board.settingsDialog.showKdsSettingsModal(() => {
+                const done = board.settingsDialog
+                board.settingsDialog = null
+                done.destroy()
+            })
         }
     }
 
@@ -44,7 +53,7 @@ Rectangle {
 
         Repeater {
             model: [
-                { key: "preparing", title: "kds_customer_preparing", glyph: "schedule" },
+                { key: "preparing", title: "kds_customer_preparing", glyph: "history" },
                 { key: "ready", title: "kds_customer_ready", glyph: "check_circle" }
             ]
             delegate: Item {
@@ -152,7 +161,8 @@ Rectangle {
         controller: ctl
     }
 
-    KdsSettingsDialog {
-        id: settingsDialog
+    Component {
+        id: settingsComponent
+        KdsSettingsDialog {}
     }
 }

@@ -87,28 +87,11 @@ Popup {
             spacing: KdsScale.current.s(8)
             Repeater {
                 model: ["1", "2", "3", "4", "5", "6", "7", "8", "9", "⌫", "0", "OK"]
-                delegate: AbstractButton {
-                    id: key
+                delegate: KdsCustomerPinKey {
                     required property string modelData
-                    objectName: "kds-customer-pin-key-" + (modelData === "⌫" ? "back" : modelData.toLowerCase())
-                    implicitWidth: KdsScale.current.s(72)
-                    implicitHeight: KdsScale.current.s(56)
+                    label: modelData
                     enabled: !pad.controller.pinBusy
-                    background: Rectangle {
-                        color: key.modelData === "OK" ? (key.down ? Qt.darker(AppColors.brand, 1.15) : AppColors.brand)
-                                                      : (key.down ? AppColors.tokens.surfaceMuted : AppColors.card)
-                        border.color: AppColors.border
-                        border.width: 1
-                    }
-                    contentItem: KdsText {
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        text: key.modelData
-                        textStyle: KdsType.bodyStrong
-                        tone: key.modelData === "OK" ? "white" : AppColors.tokens.textPrimary
-                        font.pixelSize: Math.round(KdsScale.current.s(22))
-                    }
-                    onClicked: pad.press(key.modelData)
+                    onClicked: pad.press(modelData)
                 }
             }
         }

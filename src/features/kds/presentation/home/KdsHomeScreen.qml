@@ -52,11 +52,13 @@ Item {
         anchors.fill: parent
         initialItem: dashboard
     }
-    // The pass works from the board: the expo opens on it.
-    Component.onCompleted: if (KdsRole.role === "expo") openBoard()
-    Connections {
-        target: KdsRole
-        function onRoleChanged() { if (KdsRole.role === "expo") home.openBoard() }
+    // The pass works from the board: the expo opens on it, at start and when
+    // the role becomes expo, a turn after the root settled so the board
+    // keeps the keys.
+    Timer {
+        interval: 0
+        running: KdsRole.role === "expo"
+        onTriggered: home.openBoard()
     }
 
     Component {

@@ -162,6 +162,5 @@ RowLayout {
                 }
             }
         }
-        KdsSettingsRoleSection { controller: tab.controller }
     }
 }

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Kds
 
 // The settings tab "Order management": service modes, the details a ticket
-// shows, and how its lines are sorted.
+// shows, and how its lines are sorted; the screen role and its chimes.
 RowLayout {
     id: tab
     required property KdsSettingsController controller
@@ -30,6 +30,7 @@ RowLayout {
             visible: tab.controller.serviceModesEmpty
             text: L10n.current.tr("set_empty_means_all")
         }
+        KdsSettingsRoleSection { controller: tab.controller }
     }
     KdsSettingsColumn {
         title: L10n.current.tr("set_order_details")
@@ -60,5 +61,6 @@ RowLayout {
                 onTapped: tab.controller.setItemSort(value)
             }
         }
+        KdsSettingsChimeSection { controller: tab.controller }
     }
 }

@@ -81,6 +81,31 @@ private Q_SLOTS:
         QCOMPARE(preparing(), QStringList());
     }
 
+    // A rush at the counter: several numbers ready in one refresh, with a
+    // poll asked while a refresh was out. One chime per refresh, the newest
+    // number highlighted, every ready number listed.
+    void severalReadyAtOnceChimeOnce()
+    {
+        start();
+        f->feed({ticket("o1", "preparing", "COOKING", 1), ticket("o2", "preparing", "COOKING", 2),
+                 ticket("o3", "preparing", "COOKING", 3)});
+        // A refresh out when the poll comes: the poll follows it.
+        (void)f->board->refresh(true);
+        f->clock.advance(5'000);
+        f->feed({ticket("o1", "preparing", "READY", 1), ticket("o2", "preparing", "READY", 2),
+                 ticket("o3", "preparing", "COOKING", 3)});
+        // Ready at once: listed in the board's order, the last of them newest.
+        QCOMPARE(ready(), QStringList({"102", "101"}));
+        QCOMPARE(preparing(), QStringList({"103"}));
+        QCOMPARE(int(f->player->chimes.size()), 1);
+        QCOMPARE(guests->highlightedId(), "o2");
+        // The poll that was asked meanwhile brings the same: no news.
+        f->feed({ticket("o1", "preparing", "READY", 1), ticket("o2", "preparing", "READY", 2),
+                 ticket("o3", "preparing", "COOKING", 3)});
+        QCOMPARE(ready(), QStringList({"102", "101"}));
+        QCOMPARE(int(f->player->chimes.size()), 1);
+    }
+
     void highlightLastsAFewSeconds()
     {
         start();
