@@ -124,42 +124,10 @@ RowLayout {
         title: L10n.current.tr("set_sound_title")
         Repeater {
             model: tab.controller.soundRows
-            delegate: ColumnLayout {
-                id: soundRow
-                required property string key
-                required property string value
-                required property string labelKey
-                required property bool soundEnabled
-                required property real volume
-                Layout.fillWidth: true
-                spacing: KdsScale.current.s(2)
-                KdsSettingsChip {
-                    objectName: soundRow.key
-                    Layout.fillWidth: true
-                    label: L10n.current.tr(soundRow.labelKey)
-                    selected: soundRow.soundEnabled
-                    onTapped: tab.controller.toggleSound(soundRow.value)
-                }
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: KdsScale.current.s(8)
-                    KdsSettingsSlider {
-                        objectName: soundRow.key + "-volume"
-                        enabled: soundRow.soundEnabled
-                        opacity: enabled ? 1.0 : 0.4
-                        from: 0
-                        to: 1
-                        value: soundRow.volume
-                        label: Math.round(soundRow.volume * 100) + "%"
-                        onMoved: (value) => tab.controller.setSoundVolume(soundRow.value, value)
-                    }
-                    KdsSettingsChip {
-                        objectName: soundRow.key + "-play"
-                        Layout.alignment: Qt.AlignTop
-                        label: "▶"
-                        onTapped: tab.controller.playSound(soundRow.value)
-                    }
-                }
+            delegate: KdsSettingsSoundRow {
+                onToggled: (value) => tab.controller.toggleSound(value)
+                onVolumeMoved: (value, volume) => tab.controller.setSoundVolume(value, volume)
+                onPlayed: (value) => tab.controller.playSound(value)
             }
         }
     }

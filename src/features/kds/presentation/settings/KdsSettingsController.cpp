@@ -56,7 +56,8 @@ KdsSettingsController::KdsSettingsController(QObject *parent)
       m_serviceModeTiles(std::make_unique<KdsSettingsTileModel>()), m_detailTiles(std::make_unique<KdsSettingsTileModel>()),
       m_sortTiles(std::make_unique<KdsSettingsTileModel>()), m_stationTiles(std::make_unique<KdsSettingsTileModel>()),
       m_visibleStatusTiles(std::make_unique<KdsSettingsTileModel>()),
-      m_recallTiles(std::make_unique<KdsSettingsTileModel>()), m_soundRows(std::make_unique<KdsSoundRowModel>())
+      m_recallTiles(std::make_unique<KdsSettingsTileModel>()), m_soundRows(std::make_unique<KdsSoundRowModel>()),
+      m_chimeRows(std::make_unique<KdsSoundRowModel>())
 {
     connect(m_live.get(), &KdsSettingsLivePreview::changed, this, &KdsSettingsController::liveChanged);
     connect(this, &KdsSettingsController::draftChanged, this, &KdsSettingsController::refreshDraftTiles);
@@ -67,6 +68,8 @@ KdsSettingsController::KdsSettingsController(QObject *parent)
     refreshDraftTiles();
     refreshStationTiles();
     m_soundRows->set(KdsSettingsTiles::sounds(m_sound));
+    connect(this, &KdsSettingsController::screenRoleChanged, this, &KdsSettingsController::refreshChimeRows);
+    refreshChimeRows();
 }
 
 KdsSettingsController::~KdsSettingsController() = default;

@@ -84,9 +84,9 @@ class KdsSettingsController : public KdsBoardViewController {
     Q_PROPERTY(bool statusMarks READ statusMarks NOTIFY appearanceChanged)
     Q_PROPERTY(bool colorBlindSafe READ colorBlindSafe NOTIFY appearanceChanged)
     // The edited screen role ("kitchen", "expo", "customer") and the two
-    // role chimes, each {key, value, labelKey, enabled, volume}.
+    // role chimes.
     Q_PROPERTY(QString screenRole READ screenRole NOTIFY screenRoleChanged)
-    Q_PROPERTY(QVariantList chimeRows READ chimeRows NOTIFY screenRoleChanged)
+    Q_PROPERTY(QAbstractItemModel *chimeRows READ chimeRows CONSTANT)
 public:
     static constexpr double kScaleMin = 0.8;
     static constexpr double kScaleMax = 2.2;
@@ -128,7 +128,7 @@ public:
     bool statusMarks() const { return m_appearance.statusMarks; }
     bool colorBlindSafe() const { return m_appearance.colorBlindSafe; }
     QString screenRole() const { return kdsScreenRoleName(m_role); }
-    QVariantList chimeRows() const;
+    KdsSoundRowModel *chimeRows() const { return m_chimeRows.get(); }
     KdsScreenRole editedRole() const { return m_role; }
     const KdsChimeSettings &chimes() const { return m_chimes; }
 
@@ -224,6 +224,7 @@ private:
     void refreshStationTiles();
     void refreshStatusTiles();
     void openRole();
+    void refreshChimeRows();
 
     template <typename T>
     std::shared_ptr<T> holder(const Provider<T> &provider) const;
@@ -259,6 +260,7 @@ private:
     std::unique_ptr<KdsSettingsTileModel> m_visibleStatusTiles;
     std::unique_ptr<KdsSettingsTileModel> m_recallTiles;
     std::unique_ptr<KdsSoundRowModel> m_soundRows;
+    std::unique_ptr<KdsSoundRowModel> m_chimeRows;
 };
 
 template <typename T>

@@ -39,20 +39,18 @@ void KdsSettingsController::openRole()
     Q_EMIT screenRoleChanged();
 }
 
-QVariantList KdsSettingsController::chimeRows() const
+void KdsSettingsController::refreshChimeRows()
 {
-    QVariantList rows;
+    QList<KdsSoundRow> rows;
     for (ChimeSound sound : kAllChimeSounds) {
         const KdsSoundChannel &channel = m_chimes.channel(sound);
-        rows.append(QVariantMap{
-            {QStringLiteral("key"), QStringLiteral("kds-settings-chime-") + KdsChimeSettings::keyOf(sound)},
-            {QStringLiteral("value"), KdsChimeSettings::keyOf(sound)},
-            {QStringLiteral("labelKey"), chimeLabelKey(sound)},
-            {QStringLiteral("enabled"), channel.enabled},
-            {QStringLiteral("volume"), channel.volume},
-        });
+        rows.append({.key = QStringLiteral("kds-settings-chime-") + KdsChimeSettings::keyOf(sound),
+                     .value = KdsChimeSettings::keyOf(sound),
+                     .labelKey = chimeLabelKey(sound),
+                     .enabled = channel.enabled,
+                     .volume = channel.volume});
     }
-    return rows;
+    m_chimeRows->set(rows);
 }
 
 void KdsSettingsController::setScreenRole(const QString &name)

@@ -390,11 +390,11 @@ private Q_SLOTS:
         start({{"kds.sound.chimes.v1", R"({"pickupReady":{"enabled":false,"volume":0.4}})"}});
         auto role = container->read(kdsScreenRoleProvider);
         QSignalSpy closed(dialog.get(), &KdsSettingsController::closed);
-        const auto chime = [this](const QString &value) { return tileOf(dialog->chimeRows(), value); };
+        const auto chime = [this](const QString &value) { return tileOf(rowsOf(dialog->chimeRows()), value); };
 
         openDialog();
         QCOMPARE(dialog->screenRole(), "kitchen");
-        QCOMPARE(chime("pickupReady").value("enabled").toBool(), false);
+        QCOMPARE(chime("pickupReady").value("soundEnabled").toBool(), false);
         QCOMPARE(chime("pickupReady").value("volume").toDouble(), 0.4);
         dialog->setScreenRole("customer");
         dialog->setScreenRole("pass"); // no such role: nothing changes
@@ -409,7 +409,7 @@ private Q_SLOTS:
 
         openDialog();
         QCOMPARE(dialog->screenRole(), "kitchen");
-        QCOMPARE(chime("pickupReady").value("enabled").toBool(), false);
+        QCOMPARE(chime("pickupReady").value("soundEnabled").toBool(), false);
         dialog->setScreenRole("expo");
         dialog->toggleChime("pickupReady");
         closed.clear();
@@ -425,7 +425,7 @@ private Q_SLOTS:
         openDialog();
         dialog->toggleChime("orderReady");
         dialog->restoreDefaults();
-        QCOMPARE(chime("orderReady").value("enabled").toBool(), true);
+        QCOMPARE(chime("orderReady").value("soundEnabled").toBool(), true);
         QCOMPARE(dialog->screenRole(), "expo");
         dialog->cancel();
     }
