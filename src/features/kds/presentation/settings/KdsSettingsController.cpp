@@ -8,7 +8,7 @@
 #include "core/l10n/AppLocalizations.h"
 #include "core/l10n/LocaleNotifier.h"
 #include "core/logging/Log.h"
-#include "core/providers/AppContainer.h"
+#include "core/providers/ReadIfAvailable.h"
 #include "core/providers/CoreProviders.h"
 #include "core/storage/ConnectionConfig.h"
 #include "features/kds/domain/rules/KdsSliderLabels.h"
@@ -77,14 +77,7 @@ KdsSettingsController::~KdsSettingsController() = default;
 template <typename T>
 std::shared_ptr<T> KdsSettingsController::holder(const Provider<T> &provider) const
 {
-    AppContainer *c = container();
-    if (!c)
-        return nullptr;
-    try {
-        return c->read(provider);
-    } catch (const KdsException &) {
-        return nullptr;
-    }
+    return readIfAvailable(container(), provider);
 }
 
 QStringList KdsSettingsController::toggled(const QStringList &list, const QString &value)

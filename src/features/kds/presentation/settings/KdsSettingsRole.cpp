@@ -2,25 +2,13 @@
 // the rest, stored by Apply.
 #include "KdsSettingsController.h"
 
-#include "core/providers/AppContainer.h"
+#include "core/providers/ReadIfAvailable.h"
 #include "core/sound/SoundPlayer.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-template <typename T>
-std::shared_ptr<T> read(AppContainer *container, const Provider<T> &provider)
-{
-    if (!container)
-        return nullptr;
-    try {
-        return container->read(provider);
-    } catch (const KdsException &) {
-        return nullptr;
-    }
-}
 
 QString chimeLabelKey(ChimeSound sound)
 {
@@ -31,9 +19,9 @@ QString chimeLabelKey(ChimeSound sound)
 
 void KdsSettingsController::openRole()
 {
-    const auto role = read(container(), kdsScreenRoleProvider);
+    const auto role = readIfAvailable(container(), kdsScreenRoleProvider);
     m_role = role ? role->role() : KdsScreenRole::kitchen;
-    const auto chimes = read(container(), kdsChimeSettingsProvider);
+    const auto chimes = readIfAvailable(container(), kdsChimeSettingsProvider);
     m_entryChimes = chimes ? chimes->settings() : KdsChimeSettings{};
     m_chimes = m_entryChimes;
     Q_EMIT screenRoleChanged();
@@ -89,6 +77,6 @@ void KdsSettingsController::playChime(const QString &value)
     const std::optional<ChimeSound> sound = KdsChimeSettings::soundOf(value);
     if (!sound)
         return;
-    if (const auto player = read(container(), soundPlayerProvider))
+    if (const auto player = readIfAvailable(container(), soundPlayerProvider))
         player->playChime(*sound, m_chimes.channel(*sound).volume);
 }
