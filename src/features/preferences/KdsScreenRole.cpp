@@ -4,7 +4,7 @@
 #include "core/logging/Log.h"
 #include "core/providers/CoreProviders.h"
 #include "core/storage/PreferenceStore.h"
-#include "features/preferences/OrderedJson.h"
+#include "features/preferences/SoundChannels.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -90,25 +90,12 @@ std::optional<ChimeSound> KdsChimeSettings::soundOf(const QString &key)
 
 KdsChimeSettings KdsChimeSettings::fromStoredText(const std::optional<QString> &text)
 {
-    const KdsChimeSettings defaults;
-    if (!text)
-        return defaults;
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
-    if (!doc.isObject())
-        return defaults;
-    const QJsonObject map = doc.object();
-    KdsChimeSettings out;
-    for (ChimeSound sound : kAllChimeSounds)
-        out = out.with(sound, readSoundChannel(map.value(keyOf(sound)), defaults.channel(sound)));
-    return out;
+    return readSoundChannels<KdsChimeSettings>(text, kAllChimeSounds);
 }
 
 QString KdsChimeSettings::toJson() const
 {
-    OrderedJsonMembers members;
-    for (ChimeSound sound : kAllChimeSounds)
-        members.append({keyOf(sound), soundChannelJson(channel(sound))});
-    return orderedJsonText(members);
+    return soundChannelsJson(*this, kAllChimeSounds);
 }
 
 KdsChimeSettingsNotifier::KdsChimeSettingsNotifier(PreferenceStore &store, QObject *parent)
