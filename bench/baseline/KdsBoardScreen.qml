@@ -15,6 +15,9 @@ Rectangle {
     signal homeRequested()
     signal settingsRequested()
     signal serviceRequested()
+    // The expediter's board (screen role "expo"): station tags and progress,
+    // all-ready tickets first, no line taps, and the ticket step hands over.
+    property bool expo: false
 
     readonly property alias board: boardCtl
     // The undo bar and the recently done list; undo.undoLastBump() takes the
@@ -23,6 +26,8 @@ Rectangle {
     readonly property alias statusPicker: statusPicker
     readonly property alias keys: keys
     readonly property alias allDay: allDay
+    readonly property alias expoBoard: expoCtl
+    readonly property alias handOverDialog: handOverDialog
     color: AppColors.canvas
 
     // Keys from a keyboard or a bump bar reach the board whenever no dialog
@@ -53,8 +58,22 @@ Rectangle {
         id: undoCtl
     }
 
+    KdsExpoController {
+        id: expoCtl
+        active: screen.expo
+        onConfirmRequested: (orderId, title, question) => {
+            handOverDialog.orderId = orderId
+            handOverDialog.title = title
+            handOverDialog.message = question
+            handOverDialog.open()
+        }
+    }
+
     // The pickers only return a choice; the board applies it through the store.
     function openLinePicker(orderId, lineId) {
+        // Lines are cooked at their stations, never from the pass.
+        if (screen.expo)
+            return
         statusPicker.showKdsStatusPicker(orderId, lineId,
             () => techCard.showKdsTechCard(statusPicker.controller.productName, statusPicker.controller.productId),
             (result) => {
@@ -66,6 +85,10 @@ Rectangle {
     function openOrderMenu(ticket) {
         if (!ticket)
             return
+        if (screen.expo) {
+            expoCtl.handOver(ticket.orderId)
+            return
+        }
         statusPicker.showKdsOrderStatusPicker(ticket.orderId, (status) => {
             // The card may be gone (ticket left the board) by the time a status is chosen.
             if (!status || !ticket)
@@ -101,6 +124,8 @@ Rectangle {
             if (statusPicker.controller.open)
                 statusPicker.controller.moveKeyRung(1)
         }
+        handsOver: screen.expo
+        onHandOverRequested: (orderId) => expoCtl.handOver(orderId)
         onUndoRequested: undoCtl.undoLastBump()
         onHomeRequested: screen.homeRequested()
         onAllDayRequested: allDay.toggle()
@@ -261,6 +286,8 @@ Rectangle {
                         cursor: keys.cursorVisible && keys.cursorId === ticketId
                         highlighted: allDay.highlightKey !== "" && allDay.isHighlighted(ticketId)
                         keyNumber: model.keyNumber
+                        statusMarks: KdsAppearance.statusMarks
+                        expoInfo: screen.expo ? expoCtl.tickets[ticketId] ?? null : null
                         z: cursor ? 1 : 0
                         onHeightChanged: boardCtl.setCardHeight(ticketId, height)
                         Component.onCompleted: boardCtl.setCardHeight(ticketId, height)
@@ -335,6 +362,17 @@ Rectangle {
                 target.confirmCancel()
             target = null
         }
+    }
+
+    KdsConfirmDialog {
+        id: handOverDialog
+        objectName: "kds-expo-handover-dialog"
+        property string orderId
+        parent: Overlay.overlay
+        confirmLabel: L10n.current.tr("kds_expo_handover_yes")
+        // The question is what a driver looks for: the dialog is no item.
+        contentItem.objectName: "kds-expo-handover-question"
+        onConfirmed: expoCtl.confirmHandOver(orderId)
     }
 
     KdsStatusPickerDialog {

@@ -30,6 +30,7 @@ ApplicationWindow {
     palette.dark: AppColors.tokens.textSecondary
 
     Binding { target: AppColors; property: "dark"; value: KdsThemeMode.dark }
+    Binding { target: AppColors; property: "colorBlindSafe"; value: KdsAppearance.colorBlindSafe }
     Binding { target: KdsScale; property: "windowWidth"; value: root.width }
     Binding { target: KdsType; property: "scale"; value: KdsScale.scale }
     Binding { target: KdsType; property: "dishScale"; value: KdsScale.dishScale }
@@ -42,7 +43,9 @@ ApplicationWindow {
             switch (ScreenGate.screen) {
             case "login": return loginScreen
             case "groups": return groupsScreen
-            case "home": return homeScreen
+            // The guests' board replaces the kitchen's screens; the expo
+            // lives inside the home screen, on the board.
+            case "home": return KdsRole.role === "customer" ? customerScreen : homeScreen
             default: return setupScreen
             }
         }
@@ -53,4 +56,5 @@ ApplicationWindow {
     Component { id: groupsScreen; GroupPickerScreen {} }
     // The home dashboard; it pushes the kitchen board over itself.
     Component { id: homeScreen; KdsHomeScreen {} }
+    Component { id: customerScreen; KdsCustomerBoard {} }
 }

@@ -16,8 +16,8 @@ class AppContainer;
 class ProviderRef;
 
 // A named shared holder: how to build its value from other holders. Holders
-// are declared as constants next to the code they build, named as the
-// specification names them (kdsRepositoryProvider, ...).
+// are declared as constants next to the code they build
+// (kdsRepositoryProvider, ...).
 class ProviderBase {
 public:
     explicit ProviderBase(const char *name) : m_name(name) {}

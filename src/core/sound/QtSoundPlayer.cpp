@@ -48,15 +48,21 @@ QtSoundPlayer::QtSoundPlayer(QObject *parent) : QObject(parent)
         goSilent(QStringLiteral("no audio output device"));
         return;
     }
-    for (AlertSound sound : kAllAlertSounds) {
-        auto *effect = new QSoundEffect(this);
-        effect->setSource(QUrl(resourceOf(sound)));
-        connect(effect, &QSoundEffect::statusChanged, this, [this, effect] {
-            if (effect->status() == QSoundEffect::Error)
-                goSilent(QStringLiteral("could not load %1").arg(effect->source().toString()));
-        });
-        m_effects[size_t(sound)] = effect;
-    }
+    for (AlertSound sound : kAllAlertSounds)
+        m_effects[size_t(sound)] = load(resourceOf(sound));
+    for (ChimeSound sound : kAllChimeSounds)
+        m_chimes[size_t(sound)] = load(resourceOf(sound));
+}
+
+QSoundEffect *QtSoundPlayer::load(const QString &resource)
+{
+    auto *effect = new QSoundEffect(this);
+    effect->setSource(QUrl(resource));
+    connect(effect, &QSoundEffect::statusChanged, this, [this, effect] {
+        if (effect->status() == QSoundEffect::Error)
+            goSilent(QStringLiteral("could not load %1").arg(effect->source().toString()));
+    });
+    return effect;
 }
 
 QtSoundPlayer::~QtSoundPlayer() = default;
@@ -71,10 +77,20 @@ QString QtSoundPlayer::resourceOf(AlertSound sound)
     return {};
 }
 
+QString QtSoundPlayer::resourceOf(ChimeSound sound)
+{
+    switch (sound) {
+    case ChimeSound::orderReady: return QStringLiteral("qrc:/kds/sounds/order_ready.wav");
+    case ChimeSound::pickupReady: return QStringLiteral("qrc:/kds/sounds/pickup_ready.wav");
+    }
+    return {};
+}
+
 bool QtSoundPlayer::isLoaded() const
 {
-    return std::all_of(m_effects.cbegin(), m_effects.cend(),
-                       [](const QSoundEffect *e) { return e && e->isLoaded(); });
+    const auto loaded = [](const QSoundEffect *e) { return e && e->isLoaded(); };
+    return std::all_of(m_effects.cbegin(), m_effects.cend(), loaded)
+           && std::all_of(m_chimes.cbegin(), m_chimes.cend(), loaded);
 }
 
 void QtSoundPlayer::goSilent(const QString &why)
@@ -88,6 +104,15 @@ void QtSoundPlayer::goSilent(const QString &why)
 void QtSoundPlayer::play(AlertSound sound, double volume)
 {
     QSoundEffect *effect = m_effects[size_t(sound)];
+    if (!m_audible || !effect)
+        return;
+    effect->setVolume(float(std::clamp(volume, 0.0, 1.0)));
+    effect->play();
+}
+
+void QtSoundPlayer::playChime(ChimeSound sound, double volume)
+{
+    QSoundEffect *effect = m_chimes[size_t(sound)];
     if (!m_audible || !effect)
         return;
     effect->setVolume(float(std::clamp(volume, 0.0, 1.0)));

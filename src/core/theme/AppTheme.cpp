@@ -76,16 +76,28 @@ void AppColorsScope::setDark(bool dark)
 {
     const bool before = isDark();
     m_dark = dark;
-    if (before != dark)
+    if (before != dark) {
         Q_EMIT tokensChanged();
+        Q_EMIT statusColorsChanged();
+    }
 }
 
 void AppColorsScope::resetDark()
 {
     const bool before = isDark();
     m_dark.reset();
-    if (before != isDark())
+    if (before != isDark()) {
         Q_EMIT tokensChanged();
+        Q_EMIT statusColorsChanged();
+    }
+}
+
+void AppColorsScope::setColorBlindSafe(bool safe)
+{
+    if (safe == m_colorBlindSafe)
+        return;
+    m_colorBlindSafe = safe;
+    Q_EMIT statusColorsChanged();
 }
 
 QColor AppColorsScope::brandPale() const

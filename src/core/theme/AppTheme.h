@@ -2,6 +2,7 @@
 
 #include "AppColorTokens.h"
 #include "KdsColorTokens.h"
+#include "KdsStatusColors.h"
 #include "KdsType.h"
 
 #include <QColor>
@@ -116,6 +117,10 @@ class AppColorsScope : public QObject {
     Q_PROPERTY(QColor errorPale READ errorPale NOTIFY tokensChanged)
     Q_PROPERTY(QColor amber READ amber CONSTANT)
     Q_PROPERTY(QColor onBrand READ onBrand CONSTANT)
+    // The root sets it from the appearance settings: the status and urgency
+    // colours of statusColors come from the colour-blind safe palette.
+    Q_PROPERTY(bool colorBlindSafe READ colorBlindSafe WRITE setColorBlindSafe NOTIFY statusColorsChanged)
+    Q_PROPERTY(KdsStatusColors statusColors READ statusColors NOTIFY statusColorsChanged)
 public:
     using QObject::QObject;
 
@@ -125,6 +130,9 @@ public:
 
     const AppColorTokens &tokens() const { return AppColorTokens::forBrightness(brightness()); }
     const KdsColorTokens &kds() const { return KdsColorTokens::forBrightness(brightness()); }
+    const KdsStatusColors &statusColors() const { return KdsStatusColors::of(brightness(), m_colorBlindSafe); }
+    bool colorBlindSafe() const { return m_colorBlindSafe; }
+    void setColorBlindSafe(bool safe);
     ThemeDefinition theme() const { return AppTheme::build(tokens()); }
     QColor canvas() const { return KdsSurface::canvasFor(tokens()); }
     QColor card() const { return KdsSurface::cardFor(tokens()); }
@@ -146,9 +154,12 @@ Q_SIGNALS:
     // Only when the brightness in force changes: the other set of the same
     // brightness does not exist, so nothing else could change.
     void tokensChanged();
+    // The brightness or the palette changed.
+    void statusColorsChanged();
 
 private:
     Brightness brightness() const { return isDark() ? Brightness::Dark : Brightness::Light; }
 
     std::optional<bool> m_dark;
+    bool m_colorBlindSafe = false;
 };

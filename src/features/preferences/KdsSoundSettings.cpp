@@ -3,17 +3,16 @@
 #include "core/logging/Log.h"
 #include "core/providers/CoreProviders.h"
 #include "core/storage/PreferenceStore.h"
-#include "features/preferences/OrderedJson.h"
+#include "features/preferences/SoundChannels.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
-namespace {
-
-KdsSoundChannel readChannel(const QJsonValue &member, KdsSoundChannel fallback)
+KdsSoundChannel readSoundChannel(const QJsonValue &member, KdsSoundChannel fallback)
 {
     if (!member.isObject())
         return fallback;
@@ -28,12 +27,10 @@ KdsSoundChannel readChannel(const QJsonValue &member, KdsSoundChannel fallback)
     return out;
 }
 
-QJsonObject channelJson(const KdsSoundChannel &channel)
+QJsonObject soundChannelJson(const KdsSoundChannel &channel)
 {
     return QJsonObject{{QStringLiteral("enabled"), channel.enabled}, {QStringLiteral("volume"), channel.volume}};
 }
-
-} // namespace
 
 const KdsSoundChannel &KdsSoundSettings::channel(AlertSound sound) const
 {
@@ -76,25 +73,17 @@ std::optional<AlertSound> KdsSoundSettings::soundOf(const QString &key)
 
 KdsSoundSettings KdsSoundSettings::fromStoredText(const std::optional<QString> &text)
 {
-    const KdsSoundSettings defaults;
-    if (!text)
-        return defaults;
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
-    if (!doc.isObject())
-        return defaults;
-    const QJsonObject map = doc.object();
-    KdsSoundSettings out;
-    for (AlertSound sound : kAllAlertSounds)
-        out = out.with(sound, readChannel(map.value(keyOf(sound)), defaults.channel(sound)));
-    return out;
+    return readSoundChannels<KdsSoundSettings>(text, kAllAlertSounds);
 }
+
+namespace {
+// The order the stored text has always had.
+constexpr std::array kStoredOrder{AlertSound::newTicket, AlertSound::urgent, AlertSound::overdue};
+} // namespace
 
 QString KdsSoundSettings::toJson() const
 {
-    OrderedJsonMembers members;
-    for (AlertSound sound : {AlertSound::newTicket, AlertSound::urgent, AlertSound::overdue})
-        members.append({keyOf(sound), channelJson(channel(sound))});
-    return orderedJsonText(members);
+    return soundChannelsJson(*this, kStoredOrder);
 }
 
 KdsSoundSettingsNotifier::KdsSoundSettingsNotifier(PreferenceStore &store, QObject *parent)

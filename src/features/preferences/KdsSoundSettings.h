@@ -3,6 +3,8 @@
 #include "core/providers/AppContainer.h"
 #include "core/sound/AlertSound.h"
 
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QObject>
 #include <QString>
 
@@ -17,6 +19,11 @@ struct KdsSoundChannel {
 
     bool operator==(const KdsSoundChannel &) const = default;
 };
+
+// One stored channel: a missing or malformed member keeps the fallback's, a
+// volume is held within 0 to 1.
+KdsSoundChannel readSoundChannel(const QJsonValue &member, KdsSoundChannel fallback);
+QJsonObject soundChannelJson(const KdsSoundChannel &channel);
 
 // The alert sounds of this display. A new ticket and a stop or cancellation
 // sound by default; the tick of a ticket past its target is off unless asked for.

@@ -110,6 +110,8 @@ private Q_SLOTS:
         const int lightBehind = lightnessAt(session.screenshot(QStringLiteral("settings-e2e-open")), canvas);
         QVERIFY(session.tap(QStringLiteral("kds-settings-tab-appearance")));
         QVERIFY(session.tap(QStringLiteral("kds-settings-lang-ru")));
+        // Longer Russian texts reflow the dialog: tap once it has settled.
+        QVERIFY(session.waitForStillScreen());
         QVERIFY(session.tap(QStringLiteral("kds-settings-theme-dark")));
         QVERIFY(QTest::qWaitFor([&] { return session.preferences().value("locale").toString() == "ru"; }, 10'000));
         const QString changed = session.screenshot(QStringLiteral("settings-e2e-ru-dark-behind"));
@@ -142,6 +144,7 @@ private Q_SLOTS:
         for (const char *language : {"uz", "ru", "en"}) {
             QVERIFY(session.tap(QStringLiteral("kds-settings-tab-appearance")));
             QVERIFY(session.tap(QStringLiteral("kds-settings-lang-%1").arg(QLatin1String(language))));
+            QVERIFY(session.waitForStillScreen());
             for (const char *theme : {"light", "dark"}) {
                 QVERIFY(session.tap(QStringLiteral("kds-settings-tab-appearance")));
                 QVERIFY(session.tap(QStringLiteral("kds-settings-theme-%1").arg(QLatin1String(theme))));

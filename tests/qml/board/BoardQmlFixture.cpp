@@ -3,7 +3,11 @@
 #include "core/providers/CoreProviders.h"
 #include "features/kds/data/KdsMapper.h"
 #include "features/kds/presentation/store/KdsSelectionNotifier.h"
+#include "features/preferences/KdsAppearanceSettings.h"
 #include "features/preferences/KdsBoardSettings.h"
+#include "features/preferences/KdsScreenRole.h"
+
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -78,7 +82,9 @@ void BoardQmlFixture::reset()
 {
     AppContainer &c = m_env.container();
     c.read(kdsSelectionProvider)->exit();
+    setScreenRole(QStringLiteral("kitchen"));
     (void)c.read(kdsBoardSettingsProvider)->update(KdsBoardSettings::defaults());
+    c.read(kdsAppearanceSettingsProvider)->update(KdsAppearanceSettings{});
     // A fresh store over fresh endpoints; the old endpoints stay alive for
     // the old store until every view let go of it.
     m_retired.push_back(std::move(m_api));
@@ -86,6 +92,16 @@ void BoardQmlFixture::reset()
     buildStore();
     c.invalidate(kdsNotifierProvider);
     settle();
+}
+
+bool BoardQmlFixture::setScreenRole(const QString &role)
+{
+    const std::optional<KdsScreenRole> next = kdsScreenRoleFromName(role);
+    if (!next)
+        return false;
+    const bool stored = TestSupport::waitFor(m_env.container().read(kdsScreenRoleProvider)->update(*next));
+    settle();
+    return stored;
 }
 
 void BoardQmlFixture::advance(int ms)
@@ -157,6 +173,13 @@ void BoardQmlFixture::setBoardSettings(const QVariantMap &map)
 {
     (void)m_env.container().read(kdsBoardSettingsProvider)
         ->update(KdsBoardSettings::fromMap(QJsonObject::fromVariantMap(map)));
+    settle();
+}
+
+void BoardQmlFixture::setAppearance(bool statusMarks, bool colorBlindSafe)
+{
+    m_env.container().read(kdsAppearanceSettingsProvider)->update({.statusMarks = statusMarks,
+                                                                   .colorBlindSafe = colorBlindSafe});
     settle();
 }
 

@@ -49,6 +49,8 @@ public:
     Q_INVOKABLE void failBulk();
     Q_INVOKABLE void setBoardSettings(const QVariantMap &map);
     Q_INVOKABLE void setUserName(const QString &name);
+    // The applied status marks and colour-blind safe palette (the holder, as Apply leaves it).
+    Q_INVOKABLE void setAppearance(bool statusMarks, bool colorBlindSafe);
     Q_INVOKABLE bool signedIn() const;
     Q_INVOKABLE QString errorMessage() const;
     Q_INVOKABLE void settle() { BoardFixture::settle(); }
@@ -63,6 +65,9 @@ public:
     // Where pictures of the views go: <build>/screenshots.
     Q_INVOKABLE QString screenshotPath(const QString &name) const;
     Q_INVOKABLE QDateTime now() const { return m_scheduler.now(); }
+    // Stores the screen role ("kitchen", "expo", "customer") and waits for it
+    // to show; reset() puts the kitchen back.
+    Q_INVOKABLE bool setScreenRole(const QString &role);
 
 private:
     void buildStore();

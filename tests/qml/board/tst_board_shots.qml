@@ -98,4 +98,28 @@ TestCase {
         shoot(home, "qml-home-" + data.tag)
         AppColors.dark = false
     }
+
+    // The same board with status marks and the colour-blind safe colours,
+    // for the README (scripts/screenshots converts them with kds-cvd-sim).
+    function test_marks_shots_data() {
+        return [{ tag: "light", dark: false }, { tag: "dark", dark: true }]
+    }
+    function test_marks_shots(data) {
+        fixture.reset()
+        fixture.setAppearance(true, true)
+        AppColors.dark = data.dark
+        AppColors.colorBlindSafe = true
+        // One ticket near its target as well, so every band colour shows.
+        const orders = busyKitchen()
+        orders[1].firedAt = fixture.ago(17)
+        fixture.load(Data.feed(fixture.ago(0), orders))
+        const board = createTemporaryObject(boardComponent, testCase)
+        tryVerify(() => findChild(board, "kds-ticket-b10") !== null)
+        tryVerify(() => findChild(board, "kds-status-mark-late") !== null)
+        shoot(board, "qml-board-marks-" + data.tag)
+        board.destroy()
+        AppColors.colorBlindSafe = false
+        AppColors.dark = false
+        fixture.setAppearance(false, false)
+    }
 }

@@ -84,7 +84,7 @@ Item {
             tryVerify(() => find("kds-settings-station-cold") && find("kds-settings-station-cold").visible, 10000)
             fingerTap("kds-settings-station-cold")
             compare(settings.controller.editedGroups, ["hot", "cold"])
-            const ready = () => settings.controller.visibleStatusTiles[2].selected
+            const ready = () => find("kds-settings-status-READY").selected
             const before = ready()
             Touch.doubleTap(test, find("kds-settings-status-READY"))
             compare(ready(), before)
@@ -94,7 +94,7 @@ Item {
             // nothing. (Inside the dialog's scrolled tab the toolkit may drop
             // the finger's tap as well; it never lands on the palm's tile.)
             Touch.withSecondFinger(test, find("kds-settings-recall-READY"), find("kds-settings-recall-COOKING"), 0, null)
-            verify(settings.controller.recallTiles[0].selected, "the palm toggled Cooking")
+            verify(find("kds-settings-recall-COOKING").selected, "the palm toggled Cooking")
             fingerTap("kds-settings-cancel")
             tryVerify(() => !settings.opened)
             compare(finishedSpy.count, 1)
@@ -137,10 +137,9 @@ Item {
             tap("kds-settings-mode-takeaway")
             tap("kds-settings-detail-showCustomer")
             tap("kds-settings-sort-name")
-            const tiles = settings.controller.serviceModeTiles
-            verify(!tiles[1].selected)
-            verify(settings.controller.detailTiles[4].selected)
-            verify(settings.controller.sortTiles[1].selected)
+            verify(!find("kds-settings-mode-takeaway").selected)
+            verify(find("kds-settings-detail-showCustomer").selected)
+            verify(find("kds-settings-sort-name").selected)
             compare(find("kds-settings-sort-name").tileStyle, "mint")
             compare(find("kds-settings-sort-firedAt").tileStyle, "plain")
             tap("kds-settings-tab-stations")
@@ -148,9 +147,47 @@ Item {
             tap("kds-settings-station-cold")
             compare(settings.controller.editedGroups, ["hot", "cold"])
             tap("kds-settings-recall-READY")
-            verify(!settings.controller.recallTiles[1].selected)
+            verify(!find("kds-settings-recall-READY").selected)
             // Nothing is stored before Apply.
             compare(fixture.storedGroups(), ["hot"])
+        }
+
+        // The two switches of status not by colour alone: taps flip the
+        // dialog's copy only; Cancel drops it.
+        function test_status_look_chips_edit_the_copy() {
+            openSettings()
+            tap("kds-settings-tab-appearance")
+            tryVerify(() => find("kds-settings-status-marks") && find("kds-settings-status-marks").visible, 10000)
+            compare(find("kds-settings-status-marks").tileStyle, "neutral")
+            tap("kds-settings-status-marks")
+            tap("kds-settings-color-blind-safe")
+            verify(settings.controller.statusMarks)
+            verify(settings.controller.colorBlindSafe)
+            compare(find("kds-settings-status-marks").tileStyle, "selected")
+            compare(find("kds-settings-color-blind-safe").tileStyle, "selected")
+            verify(!KdsAppearance.statusMarks && !KdsAppearance.colorBlindSafe)
+            tap("kds-settings-status-marks")
+            verify(!settings.controller.statusMarks)
+            settings.controller.cancel()
+            tryVerify(() => !settings.opened)
+            verify(!KdsAppearance.colorBlindSafe)
+            openSettings()
+            verify(!settings.controller.colorBlindSafe)
+        }
+
+        // The status swatches take the palette in force.
+        function test_status_swatches_follow_the_palette() {
+            openSettings()
+            tap("kds-settings-tab-stations")
+            const tile = find("kds-settings-status-READY")
+            tryVerify(() => tile && tile.visible, 10000)
+            verify(Qt.colorEqual(tile.square, AppColors.statusColors.ready))
+            const standard = AppColors.statusColors.ready
+            AppColors.colorBlindSafe = true
+            verify(Qt.colorEqual(tile.square, AppColors.statusColors.ready))
+            verify(!Qt.colorEqual(tile.square, standard))
+            AppColors.colorBlindSafe = false
+            verify(Qt.colorEqual(tile.square, standard))
         }
 
         function test_no_station_disables_apply_and_warns() {

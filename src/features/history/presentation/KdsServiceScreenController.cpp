@@ -78,7 +78,7 @@ KdsServiceGroupRow groupRow(const KdsGroupFigures &group, const QString &name)
 } // namespace
 
 KdsServiceScreenController::KdsServiceScreenController(QObject *parent)
-    : KdsBoardViewController(parent), m_todayHours(std::make_unique<KdsServiceHourModel>()),
+    : KdsBoardViewController(parent), m_history(this, kdsHistoryProvider), m_todayHours(std::make_unique<KdsServiceHourModel>()),
       m_yesterdayHours(std::make_unique<KdsServiceHourModel>()),
       m_lastWeekHours(std::make_unique<KdsServiceHourModel>()), m_stations(std::make_unique<KdsServiceGroupModel>()),
       m_modes(std::make_unique<KdsServiceGroupModel>()), m_dishes(std::make_unique<KdsServiceDishModel>())
@@ -124,16 +124,14 @@ QDate KdsServiceScreenController::currentDay() const
     return QDate::currentDate();
 }
 
-void KdsServiceScreenController::onBoardChanged()
+void KdsServiceScreenController::onStoreChanged()
 {
-    if (!m_history && !m_report)
-        bindHistory();
+    followHistory();
 }
 
 void KdsServiceScreenController::onSettingsChanged()
 {
-    if (!m_history && !m_report)
-        bindHistory();
+    followHistory();
 }
 
 void KdsServiceScreenController::onTextsChanged()
@@ -141,19 +139,22 @@ void KdsServiceScreenController::onTextsChanged()
     applyRows();
 }
 
-void KdsServiceScreenController::bindHistory()
+void KdsServiceScreenController::followHistory()
 {
-    AppContainer *c = container();
-    if (!c)
-        return;
-    try {
-        m_history = c->read(kdsHistoryProvider);
-        m_timer = c->read(schedulerProvider)->startPeriodic(kRefreshInterval, [this] { reload(); });
-    } catch (...) {
+    const bool changed = m_history.follow(container());
+    if (!m_history) {
+        m_timer.reset();
         // No history to read: the screen says there is nothing yet.
         if (!m_report)
             show(kdsServiceReport({}, currentDay()));
         return;
+    }
+    if (!changed)
+        return;
+    try {
+        m_timer = container()->read(schedulerProvider)->startPeriodic(kRefreshInterval, [this] { reload(); });
+    } catch (const KdsException &) {
+        // No clock: the figures are read on opening and on Refresh.
     }
     reload();
     nameStations();

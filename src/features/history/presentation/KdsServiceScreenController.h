@@ -80,19 +80,19 @@ Q_SIGNALS:
     void reportChanged();
 
 protected:
-    void onBoardChanged() override;
+    void onStoreChanged() override;
     // Called once after binding, board or not: the history needs no board.
     void onSettingsChanged() override;
     void onTextsChanged() override;
 
 private:
     QVariantMap daySummary(const KdsServiceDay *day) const;
-    void bindHistory();
+    void followHistory();
     void applyRows();
     void nameStations();
     QDate currentDay() const;
 
-    std::shared_ptr<KdsHistoryStore> m_history;
+    HolderLink<KdsHistoryStore> m_history;
     std::unique_ptr<KdsServiceHourModel> m_todayHours;
     std::unique_ptr<KdsServiceHourModel> m_yesterdayHours;
     std::unique_ptr<KdsServiceHourModel> m_lastWeekHours;

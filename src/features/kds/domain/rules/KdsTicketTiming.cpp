@@ -75,6 +75,46 @@ QString kdsTimerLabel(microseconds elapsed, int targetMinutes)
     return QLatin1Char('-') + kdsElapsedLabel(-*remaining);
 }
 
+KdsBandTone kdsBandTone(microseconds elapsed, const OrderEntity &order, int targetMinutes)
+{
+    if (order.stop || order.status == OrderStatus::cancelled)
+        return KdsBandTone::stop;
+    // A guest still paying keeps the urgency colour: green would tell the
+    // kitchen the ticket is gone while it is not.
+    if (order.isScreenComplete() && !(order.frozen && !order.paid))
+        return KdsBandTone::done;
+    switch (kdsUrgencyFor(elapsed, targetMinutes)) {
+    case KdsUrgency::critical: return KdsBandTone::late;
+    case KdsUrgency::warning: return KdsBandTone::warning;
+    case KdsUrgency::normal: break;
+    }
+    return KdsBandTone::normal;
+}
+
+QString kdsBandToneName(KdsBandTone tone)
+{
+    switch (tone) {
+    case KdsBandTone::warning: return QStringLiteral("warning");
+    case KdsBandTone::late: return QStringLiteral("late");
+    case KdsBandTone::done: return QStringLiteral("done");
+    case KdsBandTone::stop: return QStringLiteral("stop");
+    case KdsBandTone::normal: break;
+    }
+    return QStringLiteral("normal");
+}
+
+quint32 kdsBandToneColor(KdsBandTone tone)
+{
+    switch (tone) {
+    case KdsBandTone::stop: return kdsStopPhase.bandColor;
+    case KdsBandTone::done: return kdsBandGreen;
+    case KdsBandTone::late: return kdsUrgencyColor(KdsUrgency::critical);
+    case KdsBandTone::warning: return kdsUrgencyColor(KdsUrgency::warning);
+    case KdsBandTone::normal: break;
+    }
+    return kdsUrgencyColor(KdsUrgency::normal);
+}
+
 KdsTicketPhase kdsTicketPhase(microseconds elapsed, const OrderEntity &order, int targetMinutes)
 {
     if (order.stop || order.status == OrderStatus::cancelled)
@@ -84,11 +124,7 @@ KdsTicketPhase kdsTicketPhase(microseconds elapsed, const OrderEntity &order, in
     const bool paidDone = order.paid && complete;
 
     KdsTicketPhase phase;
-    // A guest still paying keeps the urgency colour: green would tell the
-    // kitchen the ticket is gone while it is not.
-    phase.bandColor = complete && !(order.frozen && !order.paid)
-        ? kdsBandGreen
-        : kdsUrgencyColor(kdsUrgencyFor(elapsed, targetMinutes));
+    phase.bandColor = kdsBandToneColor(kdsBandTone(elapsed, order, targetMinutes));
 
     if (order.frozen || order.paid) {
         if (paidDone)

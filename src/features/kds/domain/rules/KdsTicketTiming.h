@@ -56,6 +56,16 @@ QString kdsElapsedLabel(std::chrono::microseconds duration);
 // when there is no target.
 QString kdsTimerLabel(std::chrono::microseconds elapsed, int targetMinutes);
 
+// What a ticket's band says, which its colour shows: the urgency, every line
+// done, or stopped. Views that swap the palette colour the band by its tone.
+enum class KdsBandTone { normal, warning, late, done, stop };
+
+KdsBandTone kdsBandTone(std::chrono::microseconds elapsed, const OrderEntity &order, int targetMinutes);
+// "normal", "warning", "late", "done", "stop": how views name a tone.
+QString kdsBandToneName(KdsBandTone tone);
+// The standard colour of a tone: blue, amber, red, green, red.
+quint32 kdsBandToneColor(KdsBandTone tone);
+
 KdsTicketPhase kdsTicketPhase(std::chrono::microseconds elapsed, const OrderEntity &order, int targetMinutes);
 
 // (done, total) over the lines a card shows, counting only this station's lines.

@@ -226,6 +226,10 @@ void KdsBoardKeys::nextStep()
         return;
     // The same single step as the card's own controls: a stop is acknowledged;
     // otherwise start, finish, or serve (a ready ticket leaves the board).
+    if (m_handsOver && !order->hasStopContent()) {
+        Q_EMIT handOverRequested(orderId);
+        return;
+    }
     if (order->hasStopContent())
         (void)store->acknowledgeStop(orderId);
     else

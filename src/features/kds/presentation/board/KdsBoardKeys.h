@@ -28,6 +28,9 @@ class KdsBoardKeys : public KdsBoardViewController {
     Q_PROPERTY(double viewHeight READ viewHeight WRITE setViewHeight NOTIFY viewChanged)
     Q_PROPERTY(QString cursorId READ cursorId NOTIFY cursorChanged)
     Q_PROPERTY(bool cursorVisible READ cursorVisible NOTIFY cursorChanged)
+    // On the expo the bump key hands the ticket over (handOverRequested)
+    // instead of taking its next kitchen step.
+    Q_PROPERTY(bool handsOver MEMBER m_handsOver NOTIFY handsOverChanged)
 public:
     static constexpr std::chrono::milliseconds kHideAfter{30'000};
     // A bump bar's contact can bounce into a second press tens of
@@ -65,6 +68,8 @@ Q_SIGNALS:
     // Scroll so that this content position is at the top of the view.
     void scrollRequested(double contentY);
     void menuRequested(const QString &orderId);
+    void handOverRequested(const QString &orderId);
+    void handsOverChanged();
     void undoRequested();
     void homeRequested();
     void allDayRequested();
@@ -106,4 +111,5 @@ private:
     std::unique_ptr<TimerHandle> m_hideTimer;
     std::unique_ptr<TimerHandle> m_bounceWindow;
     int m_bounceKey = 0;
+    bool m_handsOver = false;
 };

@@ -12,6 +12,9 @@ Rectangle {
     signal homeRequested()
     signal settingsRequested()
     signal serviceRequested()
+    // The expediter's board (screen role "expo"): station tags and progress,
+    // all-ready tickets first, no line taps, and the ticket step hands over.
+    property bool expo: false
 
     readonly property alias board: boardCtl
     // The undo bar and the recently done list; undo.undoLastBump() takes the
@@ -20,6 +23,8 @@ Rectangle {
     readonly property alias statusPicker: statusPicker
     readonly property alias keys: keys
     readonly property alias allDay: allDay
+    readonly property alias expoBoard: expoCtl
+    readonly property alias handOverDialog: handOverDialog
     color: AppColors.canvas
 
     // Keys from a keyboard or a bump bar reach the board whenever no dialog
@@ -51,8 +56,22 @@ Rectangle {
         id: undoCtl
     }
 
+    KdsExpoController {
+        id: expoCtl
+        active: screen.expo
+        onConfirmRequested: (orderId, title, question) => {
+            handOverDialog.orderId = orderId
+            handOverDialog.title = title
+            handOverDialog.message = question
+            handOverDialog.open()
+        }
+    }
+
     // The pickers only return a choice; the board applies it through the store.
     function openLinePicker(orderId, lineId) {
+        // Lines are cooked at their stations, never from the pass.
+        if (screen.expo)
+            return
         statusPicker.showKdsStatusPicker(orderId, lineId,
             () => screen.openTechCard(statusPicker.controller.productName, statusPicker.controller.productId),
             (result) => {
@@ -64,6 +83,10 @@ Rectangle {
     function openOrderMenu(ticket) {
         if (!ticket)
             return
+        if (screen.expo) {
+            expoCtl.handOver(ticket.orderId)
+            return
+        }
         statusPicker.showKdsOrderStatusPicker(ticket.orderId, (status) => {
             // The card may be gone (ticket left the board) by the time a status is chosen.
             if (!status || !ticket)
@@ -101,6 +124,8 @@ Rectangle {
             if (statusPicker.controller.open)
                 statusPicker.controller.moveKeyRung(1)
         }
+        handsOver: screen.expo
+        onHandOverRequested: (orderId) => expoCtl.handOver(orderId)
         onUndoRequested: undoCtl.undoLastBump()
         onHomeRequested: screen.homeRequested()
         onAllDayRequested: allDay.toggle()
@@ -281,6 +306,8 @@ Rectangle {
                             cursor: keys.cursorVisible && keys.cursorId === slot.ticketId
                             highlighted: allDay.highlightKey !== "" && allDay.isHighlighted(slot.ticketId)
                             keyNumber: slot.model.keyNumber
+                            statusMarks: KdsAppearance.statusMarks
+                            expoInfo: screen.expo ? expoCtl.tickets[slot.ticketId] ?? null : null
                             // Heights from before it is laid out are not its own.
                             property bool laidOut: false
                             onHeightChanged: {
@@ -397,6 +424,17 @@ Rectangle {
             parent: Overlay.overlay
             undo: undoCtl
         }
+    }
+
+    KdsConfirmDialog {
+        id: handOverDialog
+        objectName: "kds-expo-handover-dialog"
+        property string orderId
+        parent: Overlay.overlay
+        confirmLabel: L10n.current.tr("kds_expo_handover_yes")
+        // The question is what a driver looks for: the dialog is no item.
+        contentItem.objectName: "kds-expo-handover-question"
+        onConfirmed: expoCtl.confirmHandOver(orderId)
     }
 
     KdsStatusPickerDialog {

@@ -55,6 +55,7 @@ QVariantMap lineView(const OrderItemEntity &line, bool late, bool insideCombo, b
         {QStringLiteral("name"), line.productName},
         {QStringLiteral("qty"), qty},
         {QStringLiteral("qtyColor"), QColor::fromRgba(kdsStatusPalette(line.status).accent)},
+        {QStringLiteral("status"), wire(line.status)},
         {QStringLiteral("struck"), line.status == KitchenItemStatus::ready},
         {QStringLiteral("tags"), tags},
         {QStringLiteral("note"), textOf(line.notes)},
@@ -215,6 +216,7 @@ void KdsTicketCard::updateTick()
 {
     QString timer;
     QColor band = QColor::fromRgba(kdsBandBlue);
+    KdsBandTone tone = KdsBandTone::normal;
     if (m_order) {
         const QDateTime now = m_now.isValid() ? m_now : QDateTime::currentDateTime();
         const KdsState *board = state();
@@ -222,11 +224,14 @@ void KdsTicketCard::updateTick()
         const int target = targetMinutes();
         timer = kdsTimerLabel(elapsed, target);
         band = QColor::fromRgba(kdsTicketPhase(elapsed, *m_order, target).bandColor);
+        tone = kdsBandTone(elapsed, *m_order, target);
     }
-    if (timer == m_timerText && band == m_bandColor)
+    const QString toneName = kdsBandToneName(tone);
+    if (timer == m_timerText && band == m_bandColor && toneName == m_bandTone)
         return;
     m_timerText = timer;
     m_bandColor = band;
+    m_bandTone = toneName;
     Q_EMIT tickChanged();
 }
 

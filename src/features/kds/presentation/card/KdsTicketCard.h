@@ -42,7 +42,8 @@ class KdsTicketCard : public KdsBoardViewController {
     Q_PROPERTY(int addedCount READ addedCount NOTIFY contentChanged)
     Q_PROPERTY(QString addedText READ addedText NOTIFY contentChanged)
     // One entry per block: {combo, comboId, title, lines: [line]}; a line is
-    // {id, name, qty, qtyColor, struck, tags, note, modifiers, foreign, busy, tappable}.
+    // {id, name, qty, qtyColor, status, struck, tags, note, modifiers, foreign,
+    // busy, tappable}; status is the line's wire text.
     Q_PROPERTY(QVariantList blocks READ blocks NOTIFY blocksChanged)
     // Live cancellations: {id, text, reason}.
     Q_PROPERTY(QVariantList cancellations READ cancellations NOTIFY blocksChanged)
@@ -52,6 +53,9 @@ class KdsTicketCard : public KdsBoardViewController {
 
     Q_PROPERTY(QString timerText READ timerText NOTIFY tickChanged)
     Q_PROPERTY(QColor bandColor READ bandColor NOTIFY tickChanged)
+    // What the band's colour says: "normal", "warning", "late", "done" or
+    // "stop"; the view colours the band from the palette in force by it.
+    Q_PROPERTY(QString bandTone READ bandTone NOTIFY tickChanged)
 public:
     explicit KdsTicketCard(QObject *parent = nullptr);
 
@@ -83,6 +87,7 @@ public:
     QString footerText() const;
     QString timerText() const { return m_timerText; }
     QColor bandColor() const { return m_bandColor; }
+    QString bandTone() const { return m_bandTone; }
 
     // Footer button: serve (bump) or acknowledge the stop.
     Q_INVOKABLE void runFooterAction();
@@ -126,5 +131,6 @@ private:
     QVariantList m_cancellations;
     QString m_timerText;
     QColor m_bandColor;
+    QString m_bandTone = QStringLiteral("normal");
     bool m_timingWatched = false;
 };

@@ -9,6 +9,11 @@ Rectangle {
     property alias orderId: ticket.orderId
     property alias now: ticket.now
     property bool interactive: true
+    // Each line's status, and a late ticket's urgency, shown by a shape as
+    // well as by colour.
+    property bool statusMarks: false
+    // The expo's view of this ticket (KdsExpoController.tickets), or null on a kitchen board.
+    property var expoInfo: null
     readonly property alias ticket: ticket
 
     signal lineTapped(string lineId)
@@ -50,8 +55,16 @@ Rectangle {
             width: stack.width
             card: ticket
             interactive: cardRoot.interactive
+            statusMarks: cardRoot.statusMarks
             onTapped: cardRoot.headerTapped()
             onLongPressed: cardRoot.longPressed()
+        }
+
+        Loader {
+            active: cardRoot.expoInfo !== null
+            visible: active
+            width: stack.width
+            sourceComponent: KdsExpoProgressRow { info: cardRoot.expoInfo }
         }
 
         KdsText {
@@ -84,7 +97,9 @@ Rectangle {
                     OrderItemRow {
                         ruled: true
                         line: block.modelData.lines[0]
+                        station: cardRoot.expoInfo ? cardRoot.expoInfo.lines[block.modelData.lines[0].id] ?? null : null
                         interactive: cardRoot.interactive
+                        statusMarks: cardRoot.statusMarks
                         onTapped: (lineId) => cardRoot.lineTapped(lineId)
                         onLongPressed: cardRoot.longPressed()
                     }
@@ -117,7 +132,9 @@ Rectangle {
                                         required property var modelData
                                         width: comboColumn.width
                                         line: modelData
+                                        station: cardRoot.expoInfo ? cardRoot.expoInfo.lines[modelData.id] ?? null : null
                                         interactive: cardRoot.interactive
+                                        statusMarks: cardRoot.statusMarks
                                         onTapped: (lineId) => cardRoot.lineTapped(lineId)
                                         onLongPressed: cardRoot.longPressed()
                                     }
@@ -159,5 +176,10 @@ Rectangle {
                 interactive: cardRoot.interactive
             }
         }
+    }
+
+    KdsExpoFrame {
+        anchors.fill: parent
+        visible: cardRoot.expoInfo !== null && cardRoot.expoInfo.allReady
     }
 }

@@ -9,11 +9,13 @@ Rectangle {
     id: band
     required property KdsTicketCard card
     property bool interactive: true
+    // A late ticket carries a mark beside its colour.
+    property bool statusMarks: false
     signal tapped()
     signal longPressed()
 
     objectName: "kds-ticket-band"
-    color: card.bandColor
+    color: AppColors.statusColors.ofBand(card.bandTone)
     implicitHeight: Math.max(KdsScale.current.s(34), rows.implicitHeight + KdsScale.current.s(12))
 
     MouseArea {
@@ -36,6 +38,16 @@ Rectangle {
             Layout.fillWidth: true
             spacing: KdsScale.current.s(8)
 
+            Loader {
+                active: band.statusMarks && band.card.bandTone === "late"
+                visible: active
+                sourceComponent: KdsStatusMark {
+                    status: "late"
+                    size: KdsScale.current.s(17)
+                    color: "white"
+                    cutColor: band.color
+                }
+            }
             KdsGlyph {
                 name: band.card.serviceIcon
                 size: KdsScale.current.s(17)

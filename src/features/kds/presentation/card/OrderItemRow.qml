@@ -4,15 +4,20 @@ import Kds
 // One dish line: quantity square, name, then tags, note and modifiers when it
 // has any. Lines of other stations are dimmed and, like busy lines, ignore
 // taps. Every item of every card is walked on each scrolled frame, so a plain
-// line is six items placed by hand: no layouts, and the details and the
-// spinner are built only for the lines that show them.
+// line is a few items placed by hand: no layouts, and the details, the
+// spinner and the status mark are built only for the lines that show them.
 Item {
     id: row
-    // {id, name, qty, qtyColor, struck, tags, note, modifiers, foreign, busy, tappable}
+    // {id, name, qty, qtyColor, status, struck, tags, note, modifiers, foreign, busy, tappable}
     required property var line
     property bool interactive: true
+    // The status's shape beside the quantity, so that waiting and cooking
+    // (one colour) differ at a glance.
+    property bool statusMarks: false
     // A hairline over the row, where it follows another block of the card.
     property bool ruled: false
+    // The line's station on the expo ({id, name, color, hasColor}), else null.
+    property var station: null
     signal tapped(string lineId)
     signal longPressed()
 
@@ -26,6 +31,30 @@ Item {
     objectName: "kds-line-" + line.id
     implicitHeight: ruleHeight + Math.max(KdsScale.current.s(34), bodyHeight + KdsScale.current.s(10))
     opacity: line.foreign ? 0.55 : 1.0
+
+    // The mark is made only while marks are on: even an idle Loader is one
+    // more item in every line of every card walked on each scrolled frame.
+    property Item mark: null
+    onStatusMarksChanged: placeMark()
+    Component.onCompleted: placeMark()
+    function placeMark() {
+        if (statusMarks && !mark)
+            mark = markComponent.createObject(qty)
+        else if (!statusMarks && mark) {
+            mark.destroy()
+            mark = null
+        }
+    }
+    Component {
+        id: markComponent
+        KdsStatusMark {
+            x: (qty.width - qty.contentWidth) / 2
+            y: (qty.height - qty.markSize) / 2
+            status: row.line.status
+            size: qty.markSize
+            color: "white"
+        }
+    }
 
     MouseArea {
         anchors.fill: parent
@@ -58,14 +87,19 @@ Item {
     Rectangle {
         id: qty
         objectName: "kds-line-qty-" + row.line.id
+        // The mark and the count side by side, centred together.
+        readonly property real markSize: row.statusMarks ? KdsScale.current.dish(12) : 0
+        readonly property real contentWidth: markSize + (row.statusMarks && row.line.qty !== "" ? KdsScale.current.s(4) : 0)
+            + qtyText.implicitWidth
         x: row.gap
         y: row.bodyTop
-        color: row.line.qtyColor
-        width: Math.max(KdsScale.current.s(26), qtyText.implicitWidth + KdsScale.current.s(8))
+        color: AppColors.statusColors.ofStatus(row.line.status)
+        width: Math.max(KdsScale.current.s(26), contentWidth + KdsScale.current.s(8))
         height: Math.max(KdsScale.current.s(26), qtyText.implicitHeight + KdsScale.current.s(4))
         KdsText {
             id: qtyText
-            anchors.centerIn: parent
+            x: (qty.width + qty.contentWidth) / 2 - implicitWidth
+            anchors.verticalCenter: parent.verticalCenter
             text: row.line.qty
             textStyle: KdsType.dishQty
             tone: "white"
@@ -73,10 +107,19 @@ Item {
         }
     }
 
+    Loader {
+        id: stationTag
+        x: qty.x + qty.width + row.gap
+        y: row.bodyTop + (qty.height - height) / 2
+        active: row.station !== null
+        visible: active
+        sourceComponent: KdsExpoStationTag { station: row.station }
+    }
+
     KdsText {
         id: name
         objectName: "kds-line-name-" + row.line.id
-        x: qty.x + qty.width + row.gap
+        x: (stationTag.active ? stationTag.x + stationTag.width : qty.x + qty.width) + row.gap
         y: row.bodyTop
         // Room for the spinner drawn over the row's right edge.
         width: row.width - x - row.gap - (row.line.busy ? KdsScale.current.s(22) : 0)

@@ -16,6 +16,11 @@ Item {
     property bool highlighted: false
     // 1 to 9: the key that puts the cursor here; 0 for none.
     property int keyNumber: 0
+    // Status by shape as well as colour; always on the expo, where colour
+    // carries readiness.
+    property bool statusMarks: false
+    // The expo's view of the ticket, or null on a kitchen board.
+    property var expoInfo: null
     readonly property alias card: card
 
     signal lineTapped(string lineId)
@@ -30,6 +35,8 @@ Item {
         id: card
         width: wrapper.width
         interactive: !wrapper.selectionActive
+        expoInfo: wrapper.expoInfo
+        statusMarks: wrapper.statusMarks || wrapper.expoInfo !== null
         opacity: wrapper.selectionActive && wrapper.selected ? 0.55 : 1.0
         onLineTapped: (lineId) => wrapper.lineTapped(lineId)
         onHeaderTapped: wrapper.headerTapped()

@@ -35,6 +35,7 @@ Item {
     Component {
         id: boardPage
         KdsBoardScreen {
+            expo: KdsRole.role === "expo"
             onHomeRequested: stack.pop()
             onSettingsRequested: home.openSettings()
             onServiceRequested: home.openService()
@@ -57,6 +58,14 @@ Item {
         id: stack
         anchors.fill: parent
         initialItem: dashboard
+    }
+    // The pass works from the board: the expo opens on it, at start and when
+    // the role becomes expo, a turn after the root settled so the board
+    // keeps the keys.
+    Timer {
+        interval: 0
+        running: KdsRole.role === "expo"
+        onTriggered: home.openBoard()
     }
 
     Component {

@@ -62,6 +62,7 @@ Item {
             ticketColumnWidth: ctl.ticketColumnWidth
             timerColumnWidth: Math.ceil(timerMetrics.advanceWidth)
             minHeight: ctl.minRowHeight
+            statusMarks: KdsAppearance.statusMarks
             onTapped: (key) => ctl.tap(key)
             onLongPressed: (key) => ctl.longPress(key)
         }

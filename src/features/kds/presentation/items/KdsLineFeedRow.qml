@@ -12,6 +12,8 @@ Item {
     required property string lineId
     required property string quantity
     required property color accent
+    // The line's wire status; the box takes its colour from the palette in force.
+    required property string status
     required property string name
     required property var tags
     required property string note
@@ -25,6 +27,8 @@ Item {
     property real ticketColumnWidth: KdsScale.current.s(120)
     property real timerColumnWidth: KdsScale.current.s(48)
     property real minHeight: KdsScale.current.s(34)
+    // The status's shape beside the quantity.
+    property bool statusMarks: false
     signal tapped(string key)
     signal longPressed(string key)
 
@@ -65,15 +69,32 @@ Item {
         objectName: "kds-line-qty-" + row.lineId
         x: row.pad
         y: row.blockTop + (row.lineHeight - height) / 2
-        width: Math.max(KdsScale.current.s(38), qtyText.implicitWidth + 2 * KdsScale.current.s(6))
+        // The mark and the count side by side, centred together.
+        readonly property real markSize: row.statusMarks ? KdsScale.current.dish(12) : 0
+        readonly property real contentWidth: markSize + (row.statusMarks && row.quantity !== "" ? KdsScale.current.s(4) : 0)
+            + qtyText.implicitWidth
+        width: Math.max(KdsScale.current.s(38), contentWidth + 2 * KdsScale.current.s(6))
         height: Math.max(KdsScale.current.s(26), qtyText.implicitHeight)
-        color: row.accent
+        color: AppColors.statusColors.ofStatus(row.status)
         KdsText {
             id: qtyText
-            anchors.centerIn: parent
+            x: (qty.width + qty.contentWidth) / 2 - implicitWidth
+            anchors.verticalCenter: parent.verticalCenter
             text: row.quantity
             textStyle: KdsType.dishQty
             tone: "white"
+        }
+        // By its file, not an inline component: a reused delegate may not
+        // build a component bound to the context it was declared in.
+        Loader {
+            id: mark
+            x: (qty.width - qty.contentWidth) / 2
+            y: (qty.height - qty.markSize) / 2
+            active: row.statusMarks
+            visible: active
+            source: "KdsStatusMark.qml"
+            Binding { target: mark.item; property: "status"; value: row.status; when: mark.item !== null }
+            Binding { target: mark.item; property: "size"; value: qty.markSize; when: mark.item !== null }
         }
     }
 

@@ -300,6 +300,12 @@ QColor KdsStatusPickerController::bandColor() const
     return QColor::fromRgba(kdsTicketPhase(elapsed(), m_order, target).bandColor);
 }
 
+QString KdsStatusPickerController::bandTone() const
+{
+    const int target = targets().minutesFor(m_order.orderType);
+    return kdsBandToneName(kdsBandTone(elapsed(), m_order, target));
+}
+
 QString KdsStatusPickerController::elapsedLabel() const
 {
     return kdsElapsedLabel(elapsed());
@@ -318,6 +324,7 @@ QVariantList KdsStatusPickerController::previewRows() const
             {QStringLiteral("id"), row.line.id},
             {QStringLiteral("prefix"), kdsQuantityPrefix(row.line.unit, row.line.amount)},
             {QStringLiteral("color"), QColor::fromRgba(kdsStatusPalette(row.line.status).accent)},
+            {QStringLiteral("status"), wire(row.line.status)},
             {QStringLiteral("name"), row.line.productName},
             {QStringLiteral("picked"), row.picked},
             {QStringLiteral("added"), row.showsAddedTag},

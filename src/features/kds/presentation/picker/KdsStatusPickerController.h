@@ -42,6 +42,9 @@ class KdsStatusPickerController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString productName READ productName NOTIFY openChanged)
     // Header band.
     Q_PROPERTY(QColor bandColor READ bandColor NOTIFY clockChanged)
+    // What the band's colour says ("normal", "warning", "late", "done",
+    // "stop"), for the palette in force.
+    Q_PROPERTY(QString bandTone READ bandTone NOTIFY clockChanged)
     Q_PROPERTY(QString elapsedLabel READ elapsedLabel NOTIFY clockChanged)
     Q_PROPERTY(int orderNumber READ orderNumber NOTIFY openChanged)
     Q_PROPERTY(int totalItems READ totalItems NOTIFY openChanged)
@@ -112,6 +115,7 @@ public:
     QString productId() const { return m_item ? m_item->productId : QString(); }
     QString productName() const { return m_item ? m_item->productName : QString(); }
     QColor bandColor() const;
+    QString bandTone() const;
     QString elapsedLabel() const;
     int orderNumber() const { return m_order.orderNumber; }
     int totalItems() const { return m_order.totalItems(); }

@@ -149,7 +149,7 @@ Popup {
                             objectName: "kds-picker-band"
                             Layout.fillWidth: true
                             implicitHeight: bandRow.implicitHeight + dialog.s(20)
-                            color: ctl.bandColor
+                            color: AppColors.statusColors.ofBand(ctl.bandTone)
 
                             RowLayout {
                                 id: bandRow
@@ -446,15 +446,34 @@ Popup {
 
             Rectangle {
                 Layout.alignment: Qt.AlignVCenter
-                implicitWidth: Math.max(dialog.s(40), badgeText.implicitWidth + dialog.s(14))
+                id: badge
+                objectName: "kds-picker-qty-" + row.modelData.id
+                // The status's shape beside the amount, as on the card.
+                readonly property bool marked: KdsAppearance.statusMarks
+                readonly property real markSize: marked ? dialog.s(12) : 0
+                readonly property real contentWidth: markSize
+                    + (marked && row.modelData.prefix !== "" ? dialog.s(4) : 0) + badgeText.implicitWidth
+                implicitWidth: Math.max(dialog.s(40), contentWidth + dialog.s(14))
                 implicitHeight: dialog.s(30)
-                color: row.modelData.color
+                color: AppColors.statusColors.ofStatus(row.modelData.status)
                 KdsText {
                     id: badgeText
-                    anchors.centerIn: parent
+                    x: (badge.width + badge.contentWidth) / 2 - implicitWidth
+                    anchors.verticalCenter: parent.verticalCenter
                     text: row.modelData.prefix
                     textStyle: KdsType.dishQty
                     tone: "white"
+                }
+                // By its file: a component declared here is bound to this row's context.
+                Loader {
+                    id: badgeMark
+                    x: (badge.width - badge.contentWidth) / 2
+                    y: (badge.height - badge.markSize) / 2
+                    active: badge.marked
+                    visible: active
+                    source: "KdsStatusMark.qml"
+                    Binding { target: badgeMark.item; property: "status"; value: row.modelData.status; when: badgeMark.item !== null }
+                    Binding { target: badgeMark.item; property: "size"; value: badge.markSize; when: badgeMark.item !== null }
                 }
             }
             KdsText {

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Kds
 
 // The settings tab "Appearance": the scales and full screen, the language and
-// theme (both live), and the alert sounds.
+// theme (both live), the status marks and colour-blind safe colours, and the
+// alert sounds.
 RowLayout {
     id: tab
     required property KdsSettingsController controller
@@ -96,43 +97,37 @@ RowLayout {
                 }
             }
         }
+        // Status not by colour alone: each a switch, stored by Apply.
+        KdsSettingsColumnTitle {
+            Layout.topMargin: KdsScale.current.s(8)
+            text: L10n.current.tr("set_status_look")
+        }
+        KdsSettingsChip {
+            objectName: "kds-settings-status-marks"
+            Layout.fillWidth: true
+            label: L10n.current.tr("set_status_marks")
+            selected: tab.controller.statusMarks
+            onTapped: tab.controller.setStatusMarks(!tab.controller.statusMarks)
+        }
+        KdsSettingsChip {
+            objectName: "kds-settings-color-blind-safe"
+            Layout.fillWidth: true
+            label: L10n.current.tr("set_color_blind_safe")
+            selected: tab.controller.colorBlindSafe
+            onTapped: tab.controller.setColorBlindSafe(!tab.controller.colorBlindSafe)
+        }
+        KdsSettingsHint {
+            text: L10n.current.tr("set_status_look_hint")
+        }
     }
     KdsSettingsColumn {
         title: L10n.current.tr("set_sound_title")
         Repeater {
             model: tab.controller.soundRows
-            delegate: ColumnLayout {
-                id: soundRow
-                required property var modelData
-                Layout.fillWidth: true
-                spacing: KdsScale.current.s(2)
-                KdsSettingsChip {
-                    objectName: soundRow.modelData.key
-                    Layout.fillWidth: true
-                    label: L10n.current.tr(soundRow.modelData.labelKey)
-                    selected: soundRow.modelData.enabled
-                    onTapped: tab.controller.toggleSound(soundRow.modelData.value)
-                }
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: KdsScale.current.s(8)
-                    KdsSettingsSlider {
-                        objectName: soundRow.modelData.key + "-volume"
-                        enabled: soundRow.modelData.enabled
-                        opacity: enabled ? 1.0 : 0.4
-                        from: 0
-                        to: 1
-                        value: soundRow.modelData.volume
-                        label: Math.round(soundRow.modelData.volume * 100) + "%"
-                        onMoved: (value) => tab.controller.setSoundVolume(soundRow.modelData.value, value)
-                    }
-                    KdsSettingsChip {
-                        objectName: soundRow.modelData.key + "-play"
-                        Layout.alignment: Qt.AlignTop
-                        label: "▶"
-                        onTapped: tab.controller.playSound(soundRow.modelData.value)
-                    }
-                }
+            delegate: KdsSettingsSoundRow {
+                onToggled: (value) => tab.controller.toggleSound(value)
+                onVolumeMoved: (value, volume) => tab.controller.setSoundVolume(value, volume)
+                onPlayed: (value) => tab.controller.playSound(value)
             }
         }
     }

@@ -9,8 +9,8 @@ KdsTile {
     id: choice
     property string label
     property string icon
-    // A colour, or "" for no square.
-    property var square: ""
+    // Transparent: no square.
+    property color square: "transparent"
     property string count
     property bool selected: false
     Layout.fillWidth: true
@@ -29,10 +29,10 @@ KdsTile {
             color: choice.foreground
         }
         Rectangle {
-            visible: choice.square !== ""
+            visible: choice.square.a > 0
             implicitWidth: KdsScale.current.s(10)
             implicitHeight: KdsScale.current.s(10)
-            color: choice.square === "" ? "transparent" : choice.square
+            color: choice.square
         }
         KdsText {
             Layout.fillWidth: true

@@ -8,7 +8,7 @@
 #include "core/l10n/AppLocalizations.h"
 #include "core/l10n/LocaleNotifier.h"
 #include "core/logging/Log.h"
-#include "core/providers/AppContainer.h"
+#include "core/providers/ReadIfAvailable.h"
 #include "core/providers/CoreProviders.h"
 #include "core/storage/ConnectionConfig.h"
 #include "features/kds/domain/rules/KdsSliderLabels.h"
@@ -52,9 +52,24 @@ KdsSettingsController::KdsSettingsController(QObject *parent)
                  [this](KdsDerivedBase &counts) {
                      connect(&counts, &KdsDerivedBase::changed, this, &KdsSettingsController::statusesChanged);
                  }),
-      m_live(std::make_unique<KdsSettingsLivePreview>())
+      m_live(std::make_unique<KdsSettingsLivePreview>()),
+      m_serviceModeTiles(std::make_unique<KdsSettingsTileModel>()), m_detailTiles(std::make_unique<KdsSettingsTileModel>()),
+      m_sortTiles(std::make_unique<KdsSettingsTileModel>()), m_stationTiles(std::make_unique<KdsSettingsTileModel>()),
+      m_visibleStatusTiles(std::make_unique<KdsSettingsTileModel>()),
+      m_recallTiles(std::make_unique<KdsSettingsTileModel>()), m_soundRows(std::make_unique<KdsSoundRowModel>()),
+      m_chimeRows(std::make_unique<KdsSoundRowModel>())
 {
     connect(m_live.get(), &KdsSettingsLivePreview::changed, this, &KdsSettingsController::liveChanged);
+    connect(this, &KdsSettingsController::draftChanged, this, &KdsSettingsController::refreshDraftTiles);
+    connect(this, &KdsSettingsController::stationsChanged, this, &KdsSettingsController::refreshStationTiles);
+    connect(this, &KdsSettingsController::statusesChanged, this, &KdsSettingsController::refreshStatusTiles);
+    connect(this, &KdsSettingsController::soundChanged, this,
+            [this] { m_soundRows->set(KdsSettingsTiles::sounds(m_sound)); });
+    refreshDraftTiles();
+    refreshStationTiles();
+    m_soundRows->set(KdsSettingsTiles::sounds(m_sound));
+    connect(this, &KdsSettingsController::screenRoleChanged, this, &KdsSettingsController::refreshChimeRows);
+    refreshChimeRows();
 }
 
 KdsSettingsController::~KdsSettingsController() = default;
@@ -62,14 +77,7 @@ KdsSettingsController::~KdsSettingsController() = default;
 template <typename T>
 std::shared_ptr<T> KdsSettingsController::holder(const Provider<T> &provider) const
 {
-    AppContainer *c = container();
-    if (!c)
-        return nullptr;
-    try {
-        return c->read(provider);
-    } catch (const KdsException &) {
-        return nullptr;
-    }
+    return readIfAvailable(container(), provider);
 }
 
 QStringList KdsSettingsController::toggled(const QStringList &list, const QString &value)
@@ -117,9 +125,13 @@ void KdsSettingsController::open()
     m_look = menu ? menu->settings() : MenuSettings{};
     const auto sound = holder(kdsSoundSettingsProvider);
     m_sound = sound ? sound->settings() : KdsSoundSettings{};
+    const auto appearance = holder(kdsAppearanceSettingsProvider);
+    m_entryAppearance = appearance ? appearance->settings() : KdsAppearanceSettings{};
+    m_appearance = m_entryAppearance;
     const auto config = holder(connectionConfigProvider);
     m_saved = config ? withoutDuplicates(config->selectedKdsGroupIds()) : QStringList();
     m_groups = m_saved;
+    openRole();
     m_live->begin();
 
     releaseStationList();
@@ -138,6 +150,7 @@ void KdsSettingsController::open()
     Q_EMIT statusesChanged();
     Q_EMIT lookChanged();
     Q_EMIT soundChanged();
+    Q_EMIT appearanceChanged();
     Q_EMIT liveChanged();
 }
 
@@ -218,27 +231,32 @@ QString KdsSettingsController::footerMessage() const
     return {};
 }
 
-QVariantList KdsSettingsController::serviceModeTiles() const
-{
-    return KdsSettingsTiles::serviceModes(m_draft);
-}
-
-QVariantList KdsSettingsController::detailTiles() const
-{
-    return KdsSettingsTiles::details(m_draft);
-}
-
-QVariantList KdsSettingsController::sortTiles() const
-{
-    return KdsSettingsTiles::sorts(m_draft);
-}
-
 QString KdsSettingsController::stationsStatus() const
 {
     return m_stations ? m_stations->statusName() : QStringLiteral("error");
 }
 
-QVariantList KdsSettingsController::stationTiles() const
+void KdsSettingsController::refreshDraftTiles()
+{
+    m_serviceModeTiles->set(KdsSettingsTiles::serviceModes(m_draft));
+    m_detailTiles->set(KdsSettingsTiles::details(m_draft));
+    m_sortTiles->set(KdsSettingsTiles::sorts(m_draft));
+    m_recallTiles->set(KdsSettingsTiles::recalls(m_draft));
+    refreshStatusTiles();
+}
+
+void KdsSettingsController::refreshStationTiles()
+{
+    m_stationTiles->set(currentStationTiles());
+}
+
+void KdsSettingsController::refreshStatusTiles()
+{
+    m_visibleStatusTiles->set(KdsSettingsTiles::visibleStatuses(
+        m_draft, m_byStatus ? m_byStatus->value() : QMap<KitchenItemStatus, int>()));
+}
+
+QList<KdsSettingsTile> KdsSettingsController::currentStationTiles() const
 {
     if (!m_stations || m_stations->status() != KdsGroupsHolder::Status::data)
         return {};
@@ -248,22 +266,12 @@ QVariantList KdsSettingsController::stationTiles() const
 
 bool KdsSettingsController::allStationsSelected() const
 {
-    return KdsSettingsTiles::allSelected(stationTiles());
+    return KdsSettingsTiles::allSelected(currentStationTiles());
 }
 
 bool KdsSettingsController::showsDashHint() const
 {
-    return KdsSettingsTiles::anyUnapplied(stationTiles(), m_saved);
-}
-
-QVariantList KdsSettingsController::visibleStatusTiles() const
-{
-    return KdsSettingsTiles::visibleStatuses(m_draft, m_byStatus ? m_byStatus->value() : QMap<KitchenItemStatus, int>());
-}
-
-QVariantList KdsSettingsController::recallTiles() const
-{
-    return KdsSettingsTiles::recalls(m_draft);
+    return KdsSettingsTiles::anyUnapplied(currentStationTiles(), m_saved);
 }
 
 double KdsSettingsController::scaleValue() const
@@ -348,8 +356,8 @@ void KdsSettingsController::tapAllStations()
         return;
     }
     QStringList all;
-    for (const QVariant &tile : stationTiles())
-        all.append(tile.toMap().value(QStringLiteral("value")).toString());
+    for (const KdsSettingsTile &tile : currentStationTiles())
+        all.append(tile.value);
     setGroups(all);
 }
 
@@ -363,11 +371,6 @@ void KdsSettingsController::setDishScale(double dishScale)
 {
     m_look = m_look.copyWith({.dishScale = MenuSettings::clampDishScale(toHundredths(dishScale))});
     Q_EMIT lookChanged();
-}
-
-QVariantList KdsSettingsController::soundRows() const
-{
-    return KdsSettingsTiles::sounds(m_sound);
 }
 
 void KdsSettingsController::toggleSound(const QString &value)
@@ -427,7 +430,28 @@ void KdsSettingsController::restoreDefaults()
     Q_EMIT lookChanged();
     m_sound = KdsSoundSettings{};
     Q_EMIT soundChanged();
+    m_appearance = KdsAppearanceSettings{};
+    Q_EMIT appearanceChanged();
+    // The screen role is the installer's choice and stays; its chimes are sounds like the rest.
+    m_chimes = KdsChimeSettings{};
+    Q_EMIT screenRoleChanged();
     setError(false);
+}
+
+void KdsSettingsController::setStatusMarks(bool enabled)
+{
+    if (!m_open || enabled == m_appearance.statusMarks)
+        return;
+    m_appearance.statusMarks = enabled;
+    Q_EMIT appearanceChanged();
+}
+
+void KdsSettingsController::setColorBlindSafe(bool enabled)
+{
+    if (!m_open || enabled == m_appearance.colorBlindSafe)
+        return;
+    m_appearance.colorBlindSafe = enabled;
+    Q_EMIT appearanceChanged();
 }
 
 void KdsSettingsController::cancel()
@@ -453,7 +477,12 @@ void KdsSettingsController::apply()
                                                .draft = m_draft,
                                                .entryBoard = m_entryBoard,
                                                .look = m_look,
-                                               .sound = m_sound},
+                                               .sound = m_sound,
+                                               .appearance = m_appearance,
+                                               .entryAppearance = m_entryAppearance,
+                                               .role = m_role,
+                                               .chimes = m_chimes,
+                                               .entryChimes = m_entryChimes},
                                               m_live->window());
     whenDone(run->store(), this, [this, run, opening](QFuture<void> finished) {
         // A late answer of an earlier opening changes nothing.

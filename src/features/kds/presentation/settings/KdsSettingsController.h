@@ -1,16 +1,20 @@
 #pragma once
 
+#include "KdsSettingsTileModel.h"
+
 #include "features/kds/presentation/board/KdsBoardViewController.h"
 
+#include "features/preferences/KdsAppearanceSettings.h"
 #include "features/preferences/KdsBoardSettings.h"
+#include "features/preferences/KdsScreenRole.h"
 #include "features/preferences/KdsSoundSettings.h"
 #include "features/preferences/MenuSettings.h"
 #include "features/preferences/ThemeModeNotifier.h"
 
+#include <QAbstractItemModel>
 #include <QFuture>
 #include <QMap>
 #include <QStringList>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -40,27 +44,27 @@ class KdsSettingsController : public KdsBoardViewController {
     Q_PROPERTY(QString footerMessage READ footerMessage NOTIFY messageChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY messageChanged)
 
-    // Order management: each tile {key, value, labelKey, icon, selected}.
-    Q_PROPERTY(QVariantList serviceModeTiles READ serviceModeTiles NOTIFY draftChanged)
-    Q_PROPERTY(QVariantList detailTiles READ detailTiles NOTIFY draftChanged)
-    Q_PROPERTY(QVariantList sortTiles READ sortTiles NOTIFY draftChanged)
+    // The tiles are models of KdsSettingsTile rows; each follows the edited
+    // copies, so a tap changes its own tile's roles and re-creates nothing.
+    // Order management.
+    Q_PROPERTY(QAbstractItemModel *serviceModeTiles READ serviceModeTiles CONSTANT)
+    Q_PROPERTY(QAbstractItemModel *detailTiles READ detailTiles CONSTANT)
+    Q_PROPERTY(QAbstractItemModel *sortTiles READ sortTiles CONSTANT)
     Q_PROPERTY(bool serviceModesEmpty READ serviceModesEmpty NOTIFY draftChanged)
 
-    // Stations & statuses. Station tiles {key, value, label, color, count,
-    // selected}; color is empty for a station without a well-formed code,
-    // count is the open line count, or "—" for a station not applied yet.
-    // "loading", "data" or "error".
+    // Stations & statuses. A station tile's colour is transparent for a
+    // station without a well-formed code; its count is the open line count,
+    // or "—" for a station not applied yet. Status: "loading", "data" or
+    // "error".
     Q_PROPERTY(QString stationsStatus READ stationsStatus NOTIFY stationsChanged)
-    Q_PROPERTY(QVariantList stationTiles READ stationTiles NOTIFY stationsChanged)
+    Q_PROPERTY(QAbstractItemModel *stationTiles READ stationTiles CONSTANT)
     Q_PROPERTY(bool allStationsSelected READ allStationsSelected NOTIFY stationsChanged)
     Q_PROPERTY(bool showsDashHint READ showsDashHint NOTIFY stationsChanged)
     Q_PROPERTY(bool noStation READ noStation NOTIFY stationsChanged)
     // The edited station selection, in the order chosen.
     Q_PROPERTY(QStringList editedGroups READ editedGroups NOTIFY stationsChanged)
-    // Status tiles {key, value, labelKey, color, count, selected}; recall
-    // tiles {key, value, labelKey, icon, selected}.
-    Q_PROPERTY(QVariantList visibleStatusTiles READ visibleStatusTiles NOTIFY statusesChanged)
-    Q_PROPERTY(QVariantList recallTiles READ recallTiles NOTIFY draftChanged)
+    Q_PROPERTY(QAbstractItemModel *visibleStatusTiles READ visibleStatusTiles CONSTANT)
+    Q_PROPERTY(QAbstractItemModel *recallTiles READ recallTiles CONSTANT)
     Q_PROPERTY(bool visibleStatusesEmpty READ visibleStatusesEmpty NOTIFY draftChanged)
     Q_PROPERTY(bool recallableEmpty READ recallableEmpty NOTIFY draftChanged)
 
@@ -74,8 +78,15 @@ class KdsSettingsController : public KdsBoardViewController {
     Q_PROPERTY(QString language READ language NOTIFY liveChanged)
     // 0 system, 1 light, 2 dark.
     Q_PROPERTY(int themeMode READ themeMode NOTIFY liveChanged)
-    // The edited alert sounds, each {key, value, labelKey, enabled, volume}.
-    Q_PROPERTY(QVariantList soundRows READ soundRows NOTIFY soundChanged)
+    // The edited alert sounds.
+    Q_PROPERTY(QAbstractItemModel *soundRows READ soundRows CONSTANT)
+    // The edited status marks and colour-blind safe palette; Apply stores them.
+    Q_PROPERTY(bool statusMarks READ statusMarks NOTIFY appearanceChanged)
+    Q_PROPERTY(bool colorBlindSafe READ colorBlindSafe NOTIFY appearanceChanged)
+    // The edited screen role ("kitchen", "expo", "customer") and the two
+    // role chimes.
+    Q_PROPERTY(QString screenRole READ screenRole NOTIFY screenRoleChanged)
+    Q_PROPERTY(QAbstractItemModel *chimeRows READ chimeRows CONSTANT)
 public:
     static constexpr double kScaleMin = 0.8;
     static constexpr double kScaleMax = 2.2;
@@ -91,18 +102,18 @@ public:
     QString errorText() const;
     QString footerMessage() const;
 
-    QVariantList serviceModeTiles() const;
-    QVariantList detailTiles() const;
-    QVariantList sortTiles() const;
+    KdsSettingsTileModel *serviceModeTiles() const { return m_serviceModeTiles.get(); }
+    KdsSettingsTileModel *detailTiles() const { return m_detailTiles.get(); }
+    KdsSettingsTileModel *sortTiles() const { return m_sortTiles.get(); }
     bool serviceModesEmpty() const { return m_draft.serviceModes.isEmpty(); }
 
     QString stationsStatus() const;
-    QVariantList stationTiles() const;
+    KdsSettingsTileModel *stationTiles() const { return m_stationTiles.get(); }
     bool allStationsSelected() const;
     bool showsDashHint() const;
     bool noStation() const { return m_groups.isEmpty(); }
-    QVariantList visibleStatusTiles() const;
-    QVariantList recallTiles() const;
+    KdsSettingsTileModel *visibleStatusTiles() const { return m_visibleStatusTiles.get(); }
+    KdsSettingsTileModel *recallTiles() const { return m_recallTiles.get(); }
     bool visibleStatusesEmpty() const { return m_draft.visibleStatuses.isEmpty(); }
     bool recallableEmpty() const { return m_draft.recallableStatuses.isEmpty(); }
 
@@ -113,12 +124,19 @@ public:
     bool isFullscreen() const;
     QString language() const;
     int themeMode() const;
-    QVariantList soundRows() const;
+    KdsSoundRowModel *soundRows() const { return m_soundRows.get(); }
+    bool statusMarks() const { return m_appearance.statusMarks; }
+    bool colorBlindSafe() const { return m_appearance.colorBlindSafe; }
+    QString screenRole() const { return kdsScreenRoleName(m_role); }
+    KdsSoundRowModel *chimeRows() const { return m_chimeRows.get(); }
+    KdsScreenRole editedRole() const { return m_role; }
+    const KdsChimeSettings &chimes() const { return m_chimes; }
 
     // The edited copies, for tests.
     const KdsBoardSettings &draft() const { return m_draft; }
     const MenuSettings &look() const { return m_look; }
     const KdsSoundSettings &sound() const { return m_sound; }
+    const KdsAppearanceSettings &appearance() const { return m_appearance; }
     const QStringList &editedGroups() const { return m_groups; }
     const QStringList &savedGroups() const { return m_saved; }
 
@@ -142,6 +160,15 @@ public:
     Q_INVOKABLE void setSoundVolume(const QString &value, double volume);
     // Plays it once at the edited volume, so the cook hears what Apply keeps.
     Q_INVOKABLE void playSound(const QString &value);
+
+    Q_INVOKABLE void setStatusMarks(bool enabled);
+    Q_INVOKABLE void setColorBlindSafe(bool enabled);
+    // The screen role, stored by Apply; an unknown name changes nothing.
+    Q_INVOKABLE void setScreenRole(const QString &name);
+    // A chime by its value ("orderReady", "pickupReady").
+    Q_INVOKABLE void toggleChime(const QString &value);
+    Q_INVOKABLE void setChimeVolume(const QString &value, double volume);
+    Q_INVOKABLE void playChime(const QString &value);
 
     // Live: take effect and are stored by their holders at once.
     Q_INVOKABLE void setLanguage(const QString &code);
@@ -176,7 +203,9 @@ Q_SIGNALS:
     void statusesChanged();
     void lookChanged();
     void soundChanged();
+    void appearanceChanged();
     void liveChanged();
+    void screenRoleChanged();
     // The dialog closed, by Cancel or after a successful Apply.
     void closed();
 
@@ -190,6 +219,12 @@ private:
     void setGroups(const QStringList &groups);
     void close();
     void releaseStationList();
+    QList<KdsSettingsTile> currentStationTiles() const;
+    void refreshDraftTiles();
+    void refreshStationTiles();
+    void refreshStatusTiles();
+    void openRole();
+    void refreshChimeRows();
 
     template <typename T>
     std::shared_ptr<T> holder(const Provider<T> &provider) const;
@@ -204,14 +239,28 @@ private:
     KdsBoardSettings m_draft;
     MenuSettings m_look;
     KdsSoundSettings m_sound;
+    KdsAppearanceSettings m_appearance;
+    KdsAppearanceSettings m_entryAppearance;
     QStringList m_saved;
     QStringList m_groups;
     KdsBoardSettings m_entryBoard;
+    KdsScreenRole m_role = KdsScreenRole::kitchen;
+    KdsChimeSettings m_chimes;
+    KdsChimeSettings m_entryChimes;
 
     HolderLink<KdsGroupsHolder> m_stations;
     HolderLink<KdsDerived<QMap<QString, int>>> m_byGroup;
     HolderLink<KdsDerived<QMap<KitchenItemStatus, int>>> m_byStatus;
     std::unique_ptr<KdsSettingsLivePreview> m_live;
+
+    std::unique_ptr<KdsSettingsTileModel> m_serviceModeTiles;
+    std::unique_ptr<KdsSettingsTileModel> m_detailTiles;
+    std::unique_ptr<KdsSettingsTileModel> m_sortTiles;
+    std::unique_ptr<KdsSettingsTileModel> m_stationTiles;
+    std::unique_ptr<KdsSettingsTileModel> m_visibleStatusTiles;
+    std::unique_ptr<KdsSettingsTileModel> m_recallTiles;
+    std::unique_ptr<KdsSoundRowModel> m_soundRows;
+    std::unique_ptr<KdsSoundRowModel> m_chimeRows;
 };
 
 template <typename T>

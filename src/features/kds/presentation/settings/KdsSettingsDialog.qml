@@ -178,7 +178,10 @@ Popup {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.topMargin: dialog.s(12)
-            implicitHeight: Math.max(dialog.s(420), tabs.implicitHeight + 2 * dialog.s(4))
+            // As tall as the tallest tab, so the dialog and its tab bar stay
+            // put when the cook switches tabs.
+            implicitHeight: Math.max(dialog.s(420), Math.max(ordersTab.implicitHeight, stationsTab.implicitHeight,
+                                                             appearanceTab.implicitHeight) + 2 * dialog.s(4))
             contentWidth: width
             contentHeight: tabs.implicitHeight + 2 * dialog.s(4)
             clip: true

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Kds
 
 // The settings tab "Order management": service modes, the details a ticket
-// shows, and how its lines are sorted.
+// shows, and how its lines are sorted; the screen role and its chimes.
 RowLayout {
     id: tab
     required property KdsSettingsController controller
@@ -13,15 +13,16 @@ RowLayout {
     KdsSettingsColumn {
         title: L10n.current.tr("set_service_mode")
         Repeater {
-            model: tab.controller.serviceModeTiles.length
+            model: tab.controller.serviceModeTiles
             delegate: KdsSettingsChoiceTile {
-                required property int index
-                readonly property var tileData: tab.controller.serviceModeTiles[index] ?? ({})
-                objectName: tileData.key ?? ""
-                label: L10n.current.tr(tileData.labelKey ?? "")
-                icon: tileData.icon ?? ""
-                selected: tileData.selected ?? false
-                onTapped: tab.controller.toggleServiceMode(tileData.value)
+                required property string key
+                required property string value
+                required property string labelKey
+                required icon
+                required selected
+                objectName: key
+                label: L10n.current.tr(labelKey)
+                onTapped: tab.controller.toggleServiceMode(value)
             }
         }
         KdsSettingsHint {
@@ -29,33 +30,37 @@ RowLayout {
             visible: tab.controller.serviceModesEmpty
             text: L10n.current.tr("set_empty_means_all")
         }
+        KdsSettingsRoleSection { controller: tab.controller }
     }
     KdsSettingsColumn {
         title: L10n.current.tr("set_order_details")
         Repeater {
-            model: tab.controller.detailTiles.length
+            model: tab.controller.detailTiles
             delegate: KdsSettingsChoiceTile {
-                required property int index
-                readonly property var tileData: tab.controller.detailTiles[index] ?? ({})
-                objectName: tileData.key ?? ""
-                label: L10n.current.tr(tileData.labelKey ?? "")
-                selected: tileData.selected ?? false
-                onTapped: tab.controller.toggleDetail(tileData.value)
+                required property string key
+                required property string value
+                required property string labelKey
+                required selected
+                objectName: key
+                label: L10n.current.tr(labelKey)
+                onTapped: tab.controller.toggleDetail(value)
             }
         }
     }
     KdsSettingsColumn {
         title: L10n.current.tr("set_item_sorting")
         Repeater {
-            model: tab.controller.sortTiles.length
+            model: tab.controller.sortTiles
             delegate: KdsSettingsChoiceTile {
-                required property int index
-                readonly property var tileData: tab.controller.sortTiles[index] ?? ({})
-                objectName: tileData.key ?? ""
-                label: L10n.current.tr(tileData.labelKey ?? "")
-                selected: tileData.selected ?? false
-                onTapped: tab.controller.setItemSort(tileData.value)
+                required property string key
+                required property string value
+                required property string labelKey
+                required selected
+                objectName: key
+                label: L10n.current.tr(labelKey)
+                onTapped: tab.controller.setItemSort(value)
             }
         }
+        KdsSettingsChimeSection { controller: tab.controller }
     }
 }

@@ -34,16 +34,16 @@ RowLayout {
             onTapped: tab.controller.tapAllStations()
         }
         Repeater {
-            model: tab.controller.stationTiles.length
+            model: tab.controller.stationTiles
             delegate: KdsSettingsChoiceTile {
-                required property int index
-                readonly property var tileData: tab.controller.stationTiles[index] ?? ({})
-                objectName: tileData.key ?? ""
-                label: tileData.label ?? ""
-                square: tileData.color ?? ""
-                count: tileData.count ?? ""
-                selected: tileData.selected ?? false
-                onTapped: tab.controller.toggleStation(tileData.value)
+                required property string key
+                required property string value
+                required label
+                required square
+                required count
+                required selected
+                objectName: key
+                onTapped: tab.controller.toggleStation(value)
             }
         }
         KdsSettingsHint {
@@ -61,16 +61,18 @@ RowLayout {
     KdsSettingsColumn {
         title: L10n.current.tr("set_visible_statuses")
         Repeater {
-            model: tab.controller.visibleStatusTiles.length
+            model: tab.controller.visibleStatusTiles
             delegate: KdsSettingsChoiceTile {
-                required property int index
-                readonly property var tileData: tab.controller.visibleStatusTiles[index] ?? ({})
-                objectName: tileData.key ?? ""
-                label: L10n.current.tr(tileData.labelKey ?? "")
-                square: tileData.color ?? ""
-                count: tileData.count ?? ""
-                selected: tileData.selected ?? false
-                onTapped: tab.controller.toggleVisibleStatus(tileData.value)
+                required property string key
+                required property string value
+                required property string labelKey
+                required count
+                required selected
+                objectName: key
+                label: L10n.current.tr(labelKey)
+                // The status's colour in the palette in force.
+                square: AppColors.statusColors.ofStatus(value)
+                onTapped: tab.controller.toggleVisibleStatus(value)
             }
         }
         KdsSettingsHint {
@@ -82,15 +84,16 @@ RowLayout {
     KdsSettingsColumn {
         title: L10n.current.tr("set_recallable")
         Repeater {
-            model: tab.controller.recallTiles.length
+            model: tab.controller.recallTiles
             delegate: KdsSettingsChoiceTile {
-                required property int index
-                readonly property var tileData: tab.controller.recallTiles[index] ?? ({})
-                objectName: tileData.key ?? ""
-                label: L10n.current.tr(tileData.labelKey ?? "")
-                icon: tileData.icon ?? ""
-                selected: tileData.selected ?? false
-                onTapped: tab.controller.toggleRecallable(tileData.value)
+                required property string key
+                required property string value
+                required property string labelKey
+                required icon
+                required selected
+                objectName: key
+                label: L10n.current.tr(labelKey)
+                onTapped: tab.controller.toggleRecallable(value)
             }
         }
         KdsSettingsHint {

@@ -3,8 +3,8 @@
 #include "features/kds/domain/rules/KdsStationColors.h"
 #include "features/kds/domain/rules/KdsStatusPalette.h"
 
-#include <QColor>
-#include <QVariantMap>
+#include <algorithm>
+
 
 namespace {
 
@@ -103,128 +103,109 @@ constexpr AlertSound kSoundRows[] = {AlertSound::newTicket, AlertSound::urgent, 
 
 } // namespace
 
-QVariantList KdsSettingsTiles::serviceModes(const KdsBoardSettings &draft)
+QList<KdsSettingsTile> KdsSettingsTiles::serviceModes(const KdsBoardSettings &draft)
 {
-    QVariantList tiles;
+    QList<KdsSettingsTile> tiles;
     for (OrderType type : kServiceModes)
-        tiles.append(QVariantMap{
-            {QStringLiteral("key"), QStringLiteral("kds-settings-mode-") + name(type)},
-            {QStringLiteral("value"), name(type)},
-            {QStringLiteral("labelKey"), labelKeyOf(type)},
-            {QStringLiteral("icon"), iconOf(type)},
-            {QStringLiteral("selected"), draft.serviceModes.contains(type)},
-        });
+        tiles.append({.key = QStringLiteral("kds-settings-mode-") + name(type),
+                      .value = name(type),
+                      .labelKey = labelKeyOf(type),
+                      .icon = iconOf(type),
+                      .selected = draft.serviceModes.contains(type)});
     return tiles;
 }
 
-QVariantList KdsSettingsTiles::details(const KdsBoardSettings &draft)
+QList<KdsSettingsTile> KdsSettingsTiles::details(const KdsBoardSettings &draft)
 {
-    QVariantList tiles;
+    QList<KdsSettingsTile> tiles;
     for (const FlagTile &tile : kDetailTiles)
-        tiles.append(QVariantMap{
-            {QStringLiteral("key"), QStringLiteral("kds-settings-detail-") + QLatin1String(tile.flag)},
-            {QStringLiteral("value"), QLatin1String(tile.flag)},
-            {QStringLiteral("labelKey"), QLatin1String(tile.labelKey)},
-            {QStringLiteral("selected"), flagOf(draft, QLatin1String(tile.flag))},
-        });
+        tiles.append({.key = QStringLiteral("kds-settings-detail-") + QLatin1String(tile.flag),
+                      .value = QLatin1String(tile.flag),
+                      .labelKey = QLatin1String(tile.labelKey),
+                      .selected = flagOf(draft, QLatin1String(tile.flag))});
     return tiles;
 }
 
-QVariantList KdsSettingsTiles::sorts(const KdsBoardSettings &draft)
+QList<KdsSettingsTile> KdsSettingsTiles::sorts(const KdsBoardSettings &draft)
 {
-    QVariantList tiles;
+    QList<KdsSettingsTile> tiles;
     for (KdsItemSort sort : kAllKdsItemSorts)
-        tiles.append(QVariantMap{
-            {QStringLiteral("key"), QStringLiteral("kds-settings-sort-") + name(sort)},
-            {QStringLiteral("value"), name(sort)},
-            {QStringLiteral("labelKey"), sortLabelKey(sort)},
-            {QStringLiteral("selected"), draft.itemSort == sort},
-        });
+        tiles.append({.key = QStringLiteral("kds-settings-sort-") + name(sort),
+                      .value = name(sort),
+                      .labelKey = sortLabelKey(sort),
+                      .selected = draft.itemSort == sort});
     return tiles;
 }
 
-QVariantList KdsSettingsTiles::stations(const QList<QJsonObject> &stations, const QMap<QString, int> &counts,
-                                        const QStringList &saved, const QStringList &edited)
+QList<KdsSettingsTile> KdsSettingsTiles::stations(const QList<QJsonObject> &stations, const QMap<QString, int> &counts,
+                                                  const QStringList &saved, const QStringList &edited)
 {
-    QVariantList tiles;
+    QList<KdsSettingsTile> tiles;
     for (const QJsonObject &station : stations) {
         const QString id = textOf(station, QStringLiteral("id"));
         if (id.isEmpty())
             continue;
         const QString label = textOf(station, QStringLiteral("name"));
         const std::optional<quint32> color = kdsSettingsStationColor(textOf(station, QStringLiteral("color")));
-        tiles.append(QVariantMap{
-            {QStringLiteral("key"), QStringLiteral("kds-settings-station-") + id},
-            {QStringLiteral("value"), id},
-            {QStringLiteral("label"), label.isEmpty() ? kDash : label},
-            {QStringLiteral("color"), color ? QVariant(QColor::fromRgba(*color)) : QVariant(QString())},
-            // The board loads only applied stations: others have no count yet.
-            {QStringLiteral("count"), saved.contains(id) ? QString::number(counts.value(id, 0)) : kDash},
-            {QStringLiteral("selected"), edited.contains(id)},
-        });
+        tiles.append({.key = QStringLiteral("kds-settings-station-") + id,
+                      .value = id,
+                      .label = label.isEmpty() ? kDash : label,
+                      .square = color ? QColor::fromRgba(*color) : QColor(Qt::transparent),
+                      // The board loads only applied stations: others have no count yet.
+                      .count = saved.contains(id) ? QString::number(counts.value(id, 0)) : kDash,
+                      .selected = edited.contains(id)});
     }
     return tiles;
 }
 
-bool KdsSettingsTiles::allSelected(const QVariantList &tiles)
+bool KdsSettingsTiles::allSelected(const QList<KdsSettingsTile> &tiles)
 {
-    if (tiles.isEmpty())
-        return false;
-    for (const QVariant &tile : tiles)
-        if (!tile.toMap().value(QStringLiteral("selected")).toBool())
-            return false;
-    return true;
+    return !tiles.isEmpty()
+        && std::all_of(tiles.cbegin(), tiles.cend(), [](const KdsSettingsTile &tile) { return tile.selected; });
 }
 
-bool KdsSettingsTiles::anyUnapplied(const QVariantList &tiles, const QStringList &saved)
+bool KdsSettingsTiles::anyUnapplied(const QList<KdsSettingsTile> &tiles, const QStringList &saved)
 {
-    for (const QVariant &tile : tiles)
-        if (!saved.contains(tile.toMap().value(QStringLiteral("value")).toString()))
-            return true;
-    return false;
+    return std::any_of(tiles.cbegin(), tiles.cend(),
+                       [&](const KdsSettingsTile &tile) { return !saved.contains(tile.value); });
 }
 
-QVariantList KdsSettingsTiles::visibleStatuses(const KdsBoardSettings &draft, const QMap<KitchenItemStatus, int> &counts)
+QList<KdsSettingsTile> KdsSettingsTiles::visibleStatuses(const KdsBoardSettings &draft,
+                                                         const QMap<KitchenItemStatus, int> &counts)
 {
-    QVariantList tiles;
+    QList<KdsSettingsTile> tiles;
     for (KitchenItemStatus status : kVisibleStatuses)
-        tiles.append(QVariantMap{
-            {QStringLiteral("key"), QStringLiteral("kds-settings-status-") + wire(status)},
-            {QStringLiteral("value"), wire(status)},
-            {QStringLiteral("labelKey"), labelKeyOf(status)},
-            {QStringLiteral("color"), QColor::fromRgba(kdsStatusPalette(status).accent)},
-            {QStringLiteral("count"), QString::number(counts.value(status, 0))},
-            {QStringLiteral("selected"), draft.visibleStatuses.contains(status)},
-        });
+        tiles.append({.key = QStringLiteral("kds-settings-status-") + wire(status),
+                      .value = wire(status),
+                      .labelKey = labelKeyOf(status),
+                      .square = QColor::fromRgba(kdsStatusPalette(status).accent),
+                      .count = QString::number(counts.value(status, 0)),
+                      .selected = draft.visibleStatuses.contains(status)});
     return tiles;
 }
 
-QVariantList KdsSettingsTiles::recalls(const KdsBoardSettings &draft)
+QList<KdsSettingsTile> KdsSettingsTiles::recalls(const KdsBoardSettings &draft)
 {
-    QVariantList tiles;
+    QList<KdsSettingsTile> tiles;
     for (KitchenItemStatus status : kRecallableStatuses)
-        tiles.append(QVariantMap{
-            {QStringLiteral("key"), QStringLiteral("kds-settings-recall-") + wire(status)},
-            {QStringLiteral("value"), wire(status)},
-            {QStringLiteral("labelKey"), labelKeyOf(status)},
-            {QStringLiteral("icon"), QStringLiteral("undo")},
-            {QStringLiteral("selected"), draft.recallableStatuses.contains(status)},
-        });
+        tiles.append({.key = QStringLiteral("kds-settings-recall-") + wire(status),
+                      .value = wire(status),
+                      .labelKey = labelKeyOf(status),
+                      .icon = QStringLiteral("undo"),
+                      .selected = draft.recallableStatuses.contains(status)});
     return tiles;
 }
 
-QVariantList KdsSettingsTiles::sounds(const KdsSoundSettings &sound)
+QList<KdsSoundRow> KdsSettingsTiles::sounds(const KdsSoundSettings &sound)
 {
-    QVariantList rows;
+    QList<KdsSoundRow> rows;
     for (AlertSound alert : kSoundRows) {
         const KdsSoundChannel &channel = sound.channel(alert);
-        rows.append(QVariantMap{
-            {QStringLiteral("key"), QStringLiteral("kds-settings-sound-") + KdsSoundSettings::keyOf(alert)},
-            {QStringLiteral("value"), KdsSoundSettings::keyOf(alert)},
-            {QStringLiteral("labelKey"), soundLabelKey(alert)},
-            {QStringLiteral("enabled"), channel.enabled},
-            {QStringLiteral("volume"), channel.volume},
-        });
+        rows.append({.key = QStringLiteral("kds-settings-sound-") + KdsSoundSettings::keyOf(alert),
+                     .value = KdsSoundSettings::keyOf(alert),
+                     .labelKey = soundLabelKey(alert),
+                     .enabled = channel.enabled,
+                     .volume = channel.volume});
     }
     return rows;
 }

@@ -4,8 +4,10 @@
 #include "core/providers/CoreProviders.h"
 #include "features/kds/data/KdsRepository.h"
 #include "features/kds/domain/rules/KdsBoardViews.h"
+#include "features/kds/domain/rules/KdsExpoRules.h"
 #include "features/kds/presentation/store/KdsNotifier.h"
 #include "features/preferences/KdsBoardSettings.h"
+#include "features/preferences/KdsScreenRole.h"
 
 #include <QMetaMethod>
 #include <QPointer>
@@ -165,10 +167,15 @@ const Provider<KdsClock> kdsClockProvider("kdsClockProvider", [](ProviderRef &re
 const Provider<KdsFilteredOrders> filteredOrdersProvider("filteredOrdersProvider", [](ProviderRef &ref) {
     auto board = ref.watch(kdsNotifierProvider);
     auto settings = ref.watch(kdsBoardSettingsProvider);
-    auto value = overBoard<QList<OrderEntity>>(board, [b = board, s = settings] {
-        return kdsFilterOrders(b->state().orders, s->settings());
+    auto role = ref.watch(kdsScreenRoleProvider);
+    // The expo shows what can go out first; every other role keeps the board's order.
+    auto value = overBoard<QList<OrderEntity>>(board, [b = board, s = settings, r = role] {
+        QList<OrderEntity> orders = kdsFilterOrders(b->state().orders, s->settings());
+        return r->role() == KdsScreenRole::expo ? kdsExpoOrder(orders) : orders;
     });
     QObject::connect(settings.get(), &KdsBoardSettingsNotifier::settingsChanged, value.get(),
+                     [raw = value.get()] { raw->recompute(); });
+    QObject::connect(role.get(), &KdsScreenRoleNotifier::roleChanged, value.get(),
                      [raw = value.get()] { raw->recompute(); });
     return value;
 });

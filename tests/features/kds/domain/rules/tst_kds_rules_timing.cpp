@@ -11,6 +11,7 @@ using namespace RuleFixtures;
 
 Q_DECLARE_METATYPE(microseconds)
 Q_DECLARE_METATYPE(KdsUrgency)
+Q_DECLARE_METATYPE(KdsBandTone)
 Q_DECLARE_METATYPE(std::optional<KdsTicketAdvance>)
 
 namespace {
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void elapsedLabel();
     void phase_data();
     void phase();
+    void bandTone_data();
+    void bandTone();
     void drawnProgress_data();
     void drawnProgress();
 };
@@ -207,6 +210,43 @@ void TestKdsRulesTiming::phase()
     const KdsTicketPhase phase = kdsTicketPhase(elapsed, order, 20);
     QCOMPARE(QString::number(phase.bandColor, 16), QString::number(band, 16));
     QCOMPARE(phase.advance, advance);
+}
+
+// What the band says, for views that colour it from another palette: a
+// stopped ticket and a late one are both red, but not the same tone.
+void TestKdsRulesTiming::bandTone_data()
+{
+    QTest::addColumn<OrderEntity>("order");
+    QTest::addColumn<microseconds>("elapsed");
+    QTest::addColumn<KdsBandTone>("tone");
+    QTest::addColumn<QString>("name");
+    const auto early = minSec(1, 0);
+    QTest::newRow("in time") << ticket(OrderStatus::cooking, {kCooking}) << early << KdsBandTone::normal << "normal";
+    QTest::newRow("near the target") << ticket(OrderStatus::cooking, {kCooking}) << minSec(16, 0)
+                                     << KdsBandTone::warning << "warning";
+    QTest::newRow("past the target") << ticket(OrderStatus::cooking, {kCooking}) << minSec(20, 0) << KdsBandTone::late
+                                     << "late";
+    QTest::newRow("complete, however late") << ticket(OrderStatus::ready, {kReady}) << minSec(40, 0)
+                                            << KdsBandTone::done << "done";
+    QTest::newRow("frozen unpaid complete stays late") << ticket(OrderStatus::ready, {kReady}, true) << minSec(40, 0)
+                                                       << KdsBandTone::late << "late";
+    QTest::newRow("stopped, even in time") << ticket(OrderStatus::ready, {kReady}, false, false, true) << early
+                                           << KdsBandTone::stop << "stop";
+    QTest::newRow("cancelled") << ticket(OrderStatus::cancelled, {kCooking}) << minSec(40, 0) << KdsBandTone::stop
+                               << "stop";
+}
+
+void TestKdsRulesTiming::bandTone()
+{
+    QFETCH(OrderEntity, order);
+    QFETCH(microseconds, elapsed);
+    QFETCH(KdsBandTone, tone);
+    QFETCH(QString, name);
+    QCOMPARE(kdsBandTone(elapsed, order, 20), tone);
+    QCOMPARE(kdsBandToneName(tone), name);
+    // The tone's standard colour is the phase's band.
+    QCOMPARE(QString::number(kdsBandToneColor(tone), 16),
+             QString::number(kdsTicketPhase(elapsed, order, 20).bandColor, 16));
 }
 
 void TestKdsRulesTiming::drawnProgress_data()

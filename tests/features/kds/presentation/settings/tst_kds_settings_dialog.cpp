@@ -11,6 +11,7 @@
 #include "features/kds/data/KdsMapper.h"
 #include "features/kds/presentation/settings/KdsSettingsController.h"
 #include "core/sound/SoundPlayer.h"
+#include "features/preferences/KdsScreenRole.h"
 #include "features/preferences/KdsSoundSettings.h"
 #include "features/preferences/window/KdsWindowMode.h"
 
@@ -39,6 +40,22 @@ QJsonArray oddStations()
         {"id": "bar", "name": "", "color": "#E53E3EFF"},
         {"id": "pastry", "name": "Pastry", "color": "#GG0000"}
     ])").array();
+}
+
+// A model's rows as the view reads them: each row's roles by name.
+QVariantList rowsOf(const QAbstractItemModel *model)
+{
+    QVariantList rows;
+    if (!model)
+        return rows;
+    const QHash<int, QByteArray> roles = model->roleNames();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QVariantMap row;
+        for (auto it = roles.cbegin(); it != roles.cend(); ++it)
+            row.insert(QString::fromUtf8(it.value()), model->index(r, 0).data(it.key()));
+        rows << row;
+    }
+    return rows;
 }
 
 QVariantMap tileOf(const QVariantList &tiles, const QString &value)
@@ -284,7 +301,7 @@ private Q_SLOTS:
         const auto sounds = container->read(kdsSoundSettingsProvider);
         const KdsSoundSettings stored = sounds->settings();
         const auto row = [&](const QString &value) {
-            for (const QVariant &r : dialog->soundRows())
+            for (const QVariant &r : rowsOf(dialog->soundRows()))
                 if (r.toMap().value("value") == value)
                     return r.toMap();
             return QVariantMap();
@@ -293,10 +310,10 @@ private Q_SLOTS:
 
         openDialog();
         QCOMPARE(row("urgent").value("volume").toDouble(), 0.6);
-        QCOMPARE(row("overdue").value("enabled").toBool(), false);
+        QCOMPARE(row("overdue").value("soundEnabled").toBool(), false);
         dialog->toggleSound("overdue");
         dialog->setSoundVolume("urgent", 0.333);
-        QCOMPARE(row("overdue").value("enabled").toBool(), true);
+        QCOMPARE(row("overdue").value("soundEnabled").toBool(), true);
         QCOMPARE(row("urgent").value("volume").toDouble(), 0.33);
         dialog->playSound("urgent");
         QCOMPARE(player->played.size(), 1);
@@ -318,9 +335,99 @@ private Q_SLOTS:
 
         openDialog();
         dialog->restoreDefaults();
-        QCOMPARE(row("newTicket").value("enabled").toBool(), true);
+        QCOMPARE(row("newTicket").value("soundEnabled").toBool(), true);
         dialog->cancel();
         QCOMPARE(sounds->settings().newTicket.enabled, false);
+    }
+
+    // Status marks and the colour-blind safe palette are edited on the
+    // dialog's copy like the sounds: Cancel drops them, Apply publishes and
+    // stores them, Default turns both off again.
+    void appearanceEditsWaitForApply()
+    {
+        start({{"kds.appearance.colorBlindSafe", true}});
+        const auto appearance = container->read(kdsAppearanceSettingsProvider);
+        QCOMPARE(appearance->settings(), (KdsAppearanceSettings{.statusMarks = false, .colorBlindSafe = true}));
+        QSignalSpy closed(dialog.get(), &KdsSettingsController::closed);
+        QSignalSpy published(appearance.get(), &KdsAppearanceSettingsNotifier::settingsChanged);
+
+        openDialog();
+        QCOMPARE(dialog->statusMarks(), false);
+        QCOMPARE(dialog->colorBlindSafe(), true);
+        dialog->setStatusMarks(true);
+        dialog->setColorBlindSafe(false);
+        QCOMPARE(dialog->appearance(), (KdsAppearanceSettings{.statusMarks = true, .colorBlindSafe = false}));
+        QCOMPARE(published.count(), 0);
+        dialog->cancel();
+        QCOMPARE(published.count(), 0);
+        QVERIFY(!storedFile().contains("kds.appearance.statusMarks"));
+
+        openDialog();
+        QCOMPARE(dialog->statusMarks(), false);
+        dialog->setStatusMarks(true);
+        closed.clear();
+        dialog->apply();
+        QVERIFY(QTest::qWaitFor([&] { return closed.count() == 1; }, 10'000));
+        QCOMPARE(appearance->settings(), (KdsAppearanceSettings{.statusMarks = true, .colorBlindSafe = true}));
+        QCOMPARE(published.count(), 1);
+        const QJsonObject file = storedFile();
+        QCOMPARE(file.value("kds.appearance.statusMarks"), QJsonValue(true));
+        QCOMPARE(file.value("kds.appearance.colorBlindSafe"), QJsonValue(true));
+
+        openDialog();
+        dialog->restoreDefaults();
+        QCOMPARE(dialog->appearance(), KdsAppearanceSettings{});
+        QCOMPARE(appearance->settings().statusMarks, true);
+        closed.clear();
+        dialog->apply();
+        QVERIFY(QTest::qWaitFor([&] { return closed.count() == 1; }, 10'000));
+        QCOMPARE(appearance->settings(), KdsAppearanceSettings{});
+        QCOMPARE(storedFile().value("kds.appearance.statusMarks"), QJsonValue(false));
+    }
+
+    void screenRoleAndChimesWaitForApply()
+    {
+        start({{"kds.sound.chimes.v1", R"({"pickupReady":{"enabled":false,"volume":0.4}})"}});
+        auto role = container->read(kdsScreenRoleProvider);
+        QSignalSpy closed(dialog.get(), &KdsSettingsController::closed);
+        const auto chime = [this](const QString &value) { return tileOf(rowsOf(dialog->chimeRows()), value); };
+
+        openDialog();
+        QCOMPARE(dialog->screenRole(), "kitchen");
+        QCOMPARE(chime("pickupReady").value("soundEnabled").toBool(), false);
+        QCOMPARE(chime("pickupReady").value("volume").toDouble(), 0.4);
+        dialog->setScreenRole("customer");
+        dialog->setScreenRole("pass"); // no such role: nothing changes
+        QCOMPARE(dialog->screenRole(), "customer");
+        dialog->toggleChime("pickupReady");
+        dialog->setChimeVolume("orderReady", 0.456);
+        QCOMPARE(chime("orderReady").value("volume").toDouble(), 0.46);
+        // Cancel stores nothing.
+        dialog->cancel();
+        QCOMPARE(role->role(), KdsScreenRole::kitchen);
+        QVERIFY(!storedFile().contains("kds.screen.role"));
+
+        openDialog();
+        QCOMPARE(dialog->screenRole(), "kitchen");
+        QCOMPARE(chime("pickupReady").value("soundEnabled").toBool(), false);
+        dialog->setScreenRole("expo");
+        dialog->toggleChime("pickupReady");
+        closed.clear();
+        dialog->apply();
+        QVERIFY(QTest::qWaitFor([&] { return closed.count() == 1; }, 10'000));
+        QCOMPARE(role->role(), KdsScreenRole::expo);
+        const QJsonObject file = storedFile();
+        QCOMPARE(file.value("kds.screen.role").toString(), "expo");
+        QCOMPARE(file.value("kds.sound.chimes.v1").toString(),
+                 R"({"orderReady":{"enabled":true,"volume":0.8},"pickupReady":{"enabled":true,"volume":0.4}})");
+
+        // Default puts the chimes back, not the role.
+        openDialog();
+        dialog->toggleChime("orderReady");
+        dialog->restoreDefaults();
+        QCOMPARE(chime("orderReady").value("soundEnabled").toBool(), true);
+        QCOMPARE(dialog->screenRole(), "expo");
+        dialog->cancel();
     }
 
     void defaultThenApplyStoresTheDefaults()
@@ -424,14 +531,20 @@ private Q_SLOTS:
         QFETCH(QByteArray, toggle);
         start();
         openDialog();
+        const auto *model = dialog->property(tiles.constData()).value<QAbstractItemModel *>();
+        QVERIFY(model);
         const auto selection = [&] {
             QList<bool> selected;
-            for (const QVariant &tile : dialog->property(tiles.constData()).toList())
+            for (const QVariant &tile : rowsOf(model))
                 selected << tile.toMap().value("selected").toBool();
             return selected;
         };
-        const QVariantList shown = dialog->property(tiles.constData()).toList();
+        const QVariantList shown = rowsOf(model);
         QVERIFY(!shown.isEmpty());
+        // A tap changes its tile's roles in place: no tile is re-created.
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
         for (qsizetype i = 0; i < shown.size(); ++i) {
             QList<bool> expected = selection();
             expected[i] = !expected[i];
@@ -444,6 +557,7 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(dialog.get(), toggle.constData(), Q_ARG(QString, QStringLiteral("noSuchTile"))));
         QCOMPARE(selection(), before);
         QCOMPARE(edited.count(), 0);
+        QCOMPARE(removed.count() + inserted.count() + reset.count(), 0);
     }
 
     // Station tiles: the label, the colour square of a well-formed code only,
@@ -471,10 +585,10 @@ private Q_SLOTS:
         loadBoard();
         openDialog();
         dialog->toggleStation("cold");
-        const QVariantMap tile = tileOf(dialog->stationTiles(), id);
+        const QVariantMap tile = tileOf(rowsOf(dialog->stationTiles()), id);
         QCOMPARE(tile.value("label").toString(), label);
-        const QVariant square = tile.value("color");
-        QCOMPARE(square.typeId() == QMetaType::QColor ? square.value<QColor>().name(QColor::HexArgb) : QString(), color);
+        const QColor square = tile.value("square").value<QColor>();
+        QCOMPARE(square.alpha() > 0 ? square.name(QColor::HexArgb) : QString(), color);
         QCOMPARE(tile.value("count").toString(), count);
         QCOMPARE(tile.value("selected").toBool(), id == "hot" || id == "cold");
         QVERIFY(dialog->showsDashHint());
@@ -487,15 +601,15 @@ private Q_SLOTS:
         loadBoard();
         openDialog();
         QStringList counts;
-        for (const QVariant &tile : dialog->visibleStatusTiles())
+        for (const QVariant &tile : rowsOf(dialog->visibleStatusTiles()))
             counts << tile.toMap().value("count").toString();
         QCOMPARE(counts, (QStringList{"2", "1", "1"}));
-        QCOMPARE(valuesOf(dialog->recallTiles()), (QStringList{"COOKING", "READY"}));
+        QCOMPARE(valuesOf(rowsOf(dialog->recallTiles())), (QStringList{"COOKING", "READY"}));
         dialog->toggleVisibleStatus("PENDING");
         dialog->toggleVisibleStatus("COOKING");
         dialog->toggleVisibleStatus("READY");
         QVERIFY(dialog->visibleStatusesEmpty());
-        QVERIFY(valuesOf(dialog->visibleStatusTiles(), true).isEmpty());
+        QVERIFY(valuesOf(rowsOf(dialog->visibleStatusTiles()), true).isEmpty());
     }
 
     // Only the statuses changed, and the stations only in their order: the
@@ -665,7 +779,7 @@ private Q_SLOTS:
         sim->setErrorRate(100);
         openDialog();
         QCOMPARE(dialog->stationsStatus(), QStringLiteral("error"));
-        QVERIFY(dialog->stationTiles().isEmpty());
+        QCOMPARE(dialog->stationTiles()->rowCount(), 0);
         dialog->tapAllStations();
         QCOMPARE(dialog->editedGroups(), QStringList{"hot"});
         QVERIFY(dialog->canApply());
