@@ -242,6 +242,7 @@ void KdsBoardScreenController::updatePlacement()
     }
     m_estimateAtRelease.removeIf([this](const auto &it) { return !m_column.contains(it.key()); });
     m_estimates = estimates;
+    m_drawnToEstimate = drawnToEstimate();
     m_tops.clear();
     double bottom = 0;
     for (const QStringList &ids : std::as_const(m_columnIds)) {
@@ -265,11 +266,29 @@ double KdsBoardScreenController::placedHeight(const QString &orderId, double est
 {
     const auto measured = m_heights.constFind(orderId);
     if (measured == m_heights.cend())
-        return estimate;
+        return estimate * m_drawnToEstimate;
     const auto released = m_estimateAtRelease.constFind(orderId);
     if (released == m_estimateAtRelease.cend() || m_built.contains(orderId))
         return *measured;
     return std::max(1.0, *measured + estimate - *released);
+}
+
+double KdsBoardScreenController::drawnToEstimate() const
+{
+    // The estimate balances the columns and must not change; a card never
+    // drawn is placed by it scaled as this board's drawn cards bear it out
+    // (fonts, notes, modifiers), so that building it moves little.
+    double drawn = 0;
+    double estimated = 0;
+    for (auto it = m_heights.cbegin(); it != m_heights.cend(); ++it) {
+        // A card let go was drawn for the estimate of that moment.
+        const auto released = m_estimateAtRelease.constFind(it.key());
+        drawn += it.value();
+        estimated += released != m_estimateAtRelease.cend() && !m_built.contains(it.key())
+            ? *released
+            : m_estimates.value(it.key());
+    }
+    return drawn > 0 && estimated > 0 ? drawn / estimated : 1.0;
 }
 
 void KdsBoardScreenController::setViewTop(double top)

@@ -160,6 +160,8 @@ private:
     // A drawn card's height, or for a ticket without a card its last drawn
     // height moved by as much as its estimate moved since, else the estimate.
     double placedHeight(const QString &orderId, double estimate) const;
+    // How much taller the drawn cards are than their estimates, together.
+    double drawnToEstimate() const;
     void noteUnbuiltChanges();
     void tick(const QDateTime &now);
 
@@ -184,6 +186,7 @@ private:
     QList<QStringList> m_columnIds;
     QHash<QString, double> m_heights;
     QHash<QString, double> m_estimates;
+    double m_drawnToEstimate = 1.0;
     QHash<QString, double> m_tops;
     double m_contentHeight = 0;
     double m_viewTop = 0;
