@@ -29,11 +29,15 @@ void serveDownTo(DisplayBench &bench, int tickets)
 // Opens the board, waits for its tickets and a quiet moment, and reads RSS;
 // with shrunkTo, then serves the board down to that many tickets and reads
 // it again once they have left (in *shrunkMb).
-double boardMemory(DisplayBench &bench, int shrunkTo = 0, double *shrunkMb = nullptr)
+double boardMemory(DisplayBench &bench, int shrunkTo = 0, double *shrunkMb = nullptr, double *homeMb = nullptr)
 {
     const int tickets = bench.ticketsInFeed();
-    if (!bench.startDisplay() || !bench.openBoard() || !bench.waitForTicketsDrawn(tickets, 300'000)) {
-        std::fprintf(stderr, "bench_memory: the board did not show its %d tickets\n", tickets);
+    if (homeMb && bench.startDisplay() && bench.waitForFirstFrame()) {
+        DisplayBench::pause(3'000);
+        *homeMb = DisplayBench::residentMb(bench.displayPid());
+    }
+    if ((!homeMb && !bench.startDisplay()) || !bench.openBoard() || !bench.waitForTicketsDrawn(tickets, 300'000)) {
+        std::fprintf(stderr, "bench_memory: the board did not show its %d tickets: %s\n", tickets, qPrintable(bench.error()));
         bench.stopDisplay();
         return 0;
     }
@@ -70,14 +74,19 @@ int main(int argc, char *argv[])
     std::printf("machine: %s\n", qPrintable(DisplayBench::machineLoad()));
 
     double bareMb = 0;
-    if (bench.startDisplay({}, QCoreApplication::applicationDirPath() + QStringLiteral("/bench_bare_window"))
+    // Drawn as the display draws under Xvfb: OpenGL there is Mesa's software
+    // one, which the display passes over and which alone maps some 100 MB.
+    QProcessEnvironment software;
+    software.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    if (bench.startDisplay(software, QCoreApplication::applicationDirPath() + QStringLiteral("/bench_bare_window"))
         && bench.waitForFirstFrame()) {
         DisplayBench::pause(3'000);
         bareMb = DisplayBench::residentMb(bench.displayPid());
     }
     bench.stopDisplay();
     const int fewer = bench.ticketsInFeed();
-    const double at60 = boardMemory(bench);
+    double homeMb = 0;
+    const double at60 = boardMemory(bench, 0, nullptr, &homeMb);
     for (int i = 60; i < 300; ++i)
         (void)bench.request("POST", QStringLiteral("/sim/orders"), DisplayBench::ticketSpec(i));
     const int more = bench.ticketsInFeed();
@@ -88,11 +97,12 @@ int main(int argc, char *argv[])
                      bareMb, at60, at300);
         return 1;
     }
-    std::printf("resident memory (bare Qt Quick window, the floor: %.1f MB)\n"
+    std::printf("resident memory (bare software-rendered Qt Quick window, the floor: %.1f MB)\n"
+                "  home screen, before the board opens: %6.1f MB\n"
                 "  board with %3d tickets: %6.1f MB (goal for 60: at most 100 MB)\n"
                 "  board with %3d tickets: %6.1f MB (goal for 300: at most 150 MB), %.3f MB for each ticket added\n"
                 "  board of %d served down to %d: %6.1f MB, %+.1f MB against the board started with %d\n",
-                bareMb, fewer, at60, more, at300, (at300 - at60) / std::max(1, more - fewer), more, fewer, shrunk,
+                bareMb, homeMb, fewer, at60, more, at300, (at300 - at60) / std::max(1, more - fewer), more, fewer, shrunk,
                 shrunk - at60, fewer);
     std::fflush(stdout);
 

@@ -13,11 +13,14 @@ SlicedIncubation::SlicedIncubation(QObject *parent)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kGapMs);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        incubateFor(kSliceMs);
-        if (incubatingObjectCount() == 0)
-            m_timer.stop();
-    });
+    connect(&m_timer, &QTimer::timeout, this, &SlicedIncubation::step);
+}
+
+void SlicedIncubation::step()
+{
+    incubateFor(kSliceMs);
+    if (incubatingObjectCount() == 0)
+        m_timer.stop();
 }
 
 void SlicedIncubation::incubatingObjectCountChanged(int incubatingObjectCount)

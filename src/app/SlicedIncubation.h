@@ -12,6 +12,12 @@ class SlicedIncubation : public QObject, public QQmlIncubationController {
 public:
     explicit SlicedIncubation(QObject *parent = nullptr);
 
+    // Something waits to be built, so slices are due; idle otherwise, with no
+    // timer running.
+    bool busy() const { return m_timer.isActive(); }
+    // One slice, as the timer runs it between frames.
+    void step();
+
 protected:
     void incubatingObjectCountChanged(int incubatingObjectCount) override;
 

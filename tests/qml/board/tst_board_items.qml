@@ -128,7 +128,7 @@ TestCase {
         mouseClick(findChild(screen, "kds-nav-items"))
         tryVerify(() => findChild(screen, "kds-line-row-c") !== null)
         const target = findChild(screen, "kds-line-row-c")
-        const picker = screen.statusPicker
+        const picker = screen.picker()
         mousePress(target)
         tryVerify(() => picker.opened, 3000)
         mouseRelease(target)

@@ -167,7 +167,7 @@ TestCase {
 
     function test_ticket_picker_by_keys() {
         const screen = boardWith(tickets(2, { status: "IN_PROGRESS" }))
-        const picker = screen.statusPicker
+        const picker = screen.picker()
         press(Qt.Key_1)
         press(Qt.Key_M)
         tryVerify(() => picker.opened, 3000)
@@ -199,7 +199,7 @@ TestCase {
         list[0].items = [Data.line("l0", { quantity: 3 })]
         const screen = boardWith(list)
         mouseClick(findChild(findChild(screen, "kds-ticket-o0"), "kds-line-l0"))
-        const picker = screen.statusPicker
+        const picker = screen.picker()
         tryVerify(() => picker.opened, 3000)
         const ctl = picker.controller
         press(Qt.Key_2)
@@ -221,7 +221,7 @@ TestCase {
 
     function test_escape_closes_the_picker_with_nothing() {
         const screen = boardWith(tickets(1))
-        const picker = screen.statusPicker
+        const picker = screen.picker()
         press(Qt.Key_1)
         press(Qt.Key_M)
         tryVerify(() => picker.opened, 3000)
@@ -403,8 +403,8 @@ TestCase {
         if (data.calls.length > 0)
             compare(fixture.callArgs(0)[0], "o0")
         if (data.picker) {
-            tryVerify(() => screen.statusPicker.opened, 3000)
-            const ctl = screen.statusPicker.controller
+            tryVerify(() => screen.picker().opened, 3000)
+            const ctl = screen.picker().controller
             compare(ctl.rungs[ctl.keyRung].key, "kds-order-rung-ready")
         }
         compare(screen.allDay.open, !!data.allDay)
@@ -468,14 +468,14 @@ TestCase {
         verify(screen.keys.cursorVisible)
         bounce(data.key, 60)
         compare(fixture.callNames(), [])
-        verify(!screen.statusPicker.opened)
+        verify(!screen.picker().opened)
     }
 
     // Enter held in the ticket picker chooses once; what the keyboard repeats
     // after the picker closed falls on the board and bumps nothing.
     function test_held_enter_in_the_picker_chooses_once() {
         const screen = boardWith(tickets(2, { status: "IN_PROGRESS" }))
-        const picker = screen.statusPicker
+        const picker = screen.picker()
         press(Qt.Key_1)
         press(Qt.Key_M)
         tryVerify(() => picker.opened, 3000)
@@ -496,10 +496,10 @@ TestCase {
         press(Qt.Key_Up)
         compare(screen.keys.cursorId, first)
         press(Qt.Key_M)
-        tryVerify(() => screen.statusPicker.opened, 3000)
-        compare(screen.statusPicker.controller.orderId, first)
+        tryVerify(() => screen.picker().opened, 3000)
+        compare(screen.picker().controller.orderId, first)
         press(Qt.Key_Escape)
-        tryVerify(() => !screen.statusPicker.visible, 3000)
+        tryVerify(() => !screen.picker().visible, 3000)
         tryVerify(() => screen.activeFocus, 3000)
     }
 
@@ -579,11 +579,11 @@ TestCase {
             } },
             { tag: "the line picker cancelled by touch", run: (screen) => {
                 Touch.tap(testCase, findChild(findChild(screen, "kds-ticket-o0"), "kds-line-l0"))
-                tryVerify(() => screen.statusPicker.opened, 3000)
-                const cancel = findChild(screen.statusPicker.contentItem, "kds-picker-cancel")
+                tryVerify(() => screen.picker().opened, 3000)
+                const cancel = findChild(screen.picker().contentItem, "kds-picker-cancel")
                 tryVerify(() => cancel.width > 0)
                 Touch.tap(testCase, cancel)
-                tryVerify(() => !screen.statusPicker.visible, 3000)
+                tryVerify(() => !screen.picker().visible, 3000)
             } },
             { tag: "the settings dialog cancelled by touch", run: (screen) => {
                 Touch.tap(testCase, findChild(screen, "kds-nav-settings"))

@@ -77,7 +77,7 @@ TestCase {
         const screen = expoBoard()
         Touch.tap(testCase, findChild(findChild(screen, "kds-ticket-o1"), "kds-line-b"))
         wait(0)
-        verify(!screen.statusPicker.opened)
+        verify(!screen.picker().opened)
         compare(fixture.callNames(), [])
     }
 
@@ -87,7 +87,7 @@ TestCase {
         compare(fixture.callNames(), ["serveOrder"])
         compare(fixture.callArgs(0), ["o2"])
         tryVerify(() => findChild(screen, "kds-ticket-o2") === null)
-        verify(!screen.statusPicker.opened)
+        verify(!screen.picker().opened)
     }
 
     function test_expo_asks_before_an_unready_ticket_data() {

@@ -121,11 +121,11 @@ TestCase {
         verify(cardOf("o39") === last)
         compare(drawn("o0"), false)
         mouseClick(findChild(last, "kds-line-l39-0"))
-        tryVerify(() => screen.statusPicker.opened, 3000)
-        compare(screen.statusPicker.controller.productId, "p-l39-0")
+        tryVerify(() => screen.picker().opened, 3000)
+        compare(screen.picker().controller.productId, "p-l39-0")
     }
 
-    // A busy board builds cards for the view and about a screen either side,
+    // A busy board builds cards for the view and a little beyond,
     // not for every ticket: scrolling builds the ones coming near and lets go
     // of the ones left far behind. Cards in view keep their places when the
     // board is scrolled away and back, and a ticket without a card that gains
@@ -188,6 +188,39 @@ TestCase {
         columns.contentY = columns.contentHeight - columns.height
         wait(0)
         verify(findChild(findChild(screen, "kds-ticket-" + lastId), "kds-line-l" + at + "-6") !== null)
+    }
+
+    // A board only watched builds the cards in view and a sliver beyond;
+    // once it scrolls, it builds half a screen ahead the way it goes, and not
+    // the other way.
+    function test_cards_are_built_ahead_the_way_the_view_moves() {
+        const screen = createTemporaryObject(screenComponent, testCase)
+        const n = 160
+        const list = tickets(n, Array(n).fill(4))
+        fixture.load(Data.feed(fixture.ago(0), list))
+        const board = screen.board
+        const columns = findChild(screen, "kds-board-columns")
+        tryVerify(() => columns.contentHeight > 8 * columns.height)
+        const ids = list.map((o) => o.id)
+        // Built cards wholly beyond a fifth of a screen from the view: only
+        // building ahead reaches them.
+        const farBelow = () => ids.filter((id) => board.isBuilt(id)
+                                          && board.yOf(id) > columns.contentY + 1.2 * columns.height)
+        const farAbove = () => ids.filter((id) => board.isBuilt(id)
+                                          && board.yOf(id) + board.heightOf(id) < columns.contentY - 0.2 * columns.height)
+        wait(0)
+        compare(farBelow(), [], "at rest, nothing far below")
+        // Small steps down: the cards ahead below come.
+        for (let k = 1; k <= 3; ++k)
+            columns.contentY = k
+        verify(farBelow().length > 0, "built ahead while going down")
+
+        // Further down at once, then small steps up: ahead is now above.
+        columns.contentY = 4 * columns.height
+        compare(farAbove(), [], "nothing far above while going down")
+        for (let k = 1; k <= 3; ++k)
+            columns.contentY = 4 * columns.height - k
+        verify(farAbove().length > 0, "built ahead while going up")
     }
 
     // A card coming near the view is built between frames, not in the frame
@@ -361,7 +394,7 @@ TestCase {
         fixture.load(Data.feed(fixture.ago(0), tickets(2)))
         const card = findChild(screen, "kds-ticket-o0")
         mouseClick(findChild(card, "kds-line-l0-0"))
-        const picker = screen.statusPicker
+        const picker = screen.picker()
         tryVerify(() => picker.opened, 3000)
         compare(picker.controller.productId, "p-l0-0")
         const cooking = findChild(picker.contentItem, "kds-rung-COOKING")
@@ -377,7 +410,7 @@ TestCase {
         fixture.load(Data.feed(fixture.ago(0), tickets(1)))
         const card = findChild(screen, "kds-ticket-o0")
         mouseClick(findChild(card, "kds-ticket-band"))
-        const picker = screen.statusPicker
+        const picker = screen.picker()
         tryVerify(() => picker.opened, 3000)
         const before = fixture.callNames().length
         // The ticket's own status is inert; Cooking is sent through the ticket menu.

@@ -62,7 +62,7 @@ TestCase {
     }
 
     function openings(screen) {
-        return createTemporaryObject(spyComponent, testCase, { target: screen.statusPicker, signalName: "aboutToShow" })
+        return createTemporaryObject(spyComponent, testCase, { target: screen.picker(), signalName: "aboutToShow" })
     }
 
     function test_line_tap_and_the_picker_by_touch() {
@@ -70,7 +70,7 @@ TestCase {
         list[0].items = [Data.line("l0-0", { quantity: 3 })]
         const screen = boardWith(list)
         const opened = openings(screen)
-        const picker = screen.statusPicker
+        const picker = screen.picker()
         Touch.tap(testCase, line(screen, "o0", "l0-0"))
         tryVerify(() => picker.opened, 3000)
         compare(opened.count, 1)
@@ -102,7 +102,7 @@ TestCase {
         const list = tickets(1)
         list[0].items = [Data.line("l0-0", { quantity: 3 })]
         const screen = boardWith(list)
-        const picker = screen.statusPicker
+        const picker = screen.picker()
         Touch.tap(testCase, line(screen, "o0", "l0-0"))
         tryVerify(() => picker.opened, 3000)
         const find = (key) => laidOut(findChild(picker.contentItem, key))
@@ -118,7 +118,7 @@ TestCase {
 
     function test_header_tap_and_the_ticket_picker_by_touch() {
         const screen = boardWith(tickets(1))
-        const picker = screen.statusPicker
+        const picker = screen.picker()
         Touch.tap(testCase, findChild(findChild(screen, "kds-ticket-o0"), "kds-ticket-band"))
         tryVerify(() => picker.opened, 3000)
         // The current status is inert under a finger too.
@@ -141,7 +141,7 @@ TestCase {
     }
     function test_second_finger_during_a_tap(data) {
         const screen = boardWith(tickets(8))
-        const picker = screen.statusPicker
+        const picker = screen.picker()
         const opened = openings(screen)
         Touch.withSecondFinger(testCase, line(screen, "o" + data.cook, "l" + data.cook + "-0"), data.other(screen), data.move, null)
         tryVerify(() => picker.opened, 3000)

@@ -20,7 +20,9 @@ Rectangle {
     // The undo bar and the recently done list; undo.undoLastBump() takes the
     // latest bump back while its bar is up.
     readonly property alias undo: undoCtl
-    readonly property alias statusPicker: statusPicker
+    // The line and ticket picker, built on the first tap that opens it
+    // (picker() builds it): a board a cook only watches never pays for it.
+    property KdsStatusPickerDialog statusPicker: null
     readonly property alias keys: keys
     readonly property alias allDay: allDay
     readonly property alias expoBoard: expoCtl
@@ -72,8 +74,9 @@ Rectangle {
         // Lines are cooked at their stations, never from the pass.
         if (screen.expo)
             return
-        statusPicker.showKdsStatusPicker(orderId, lineId,
-            () => screen.openTechCard(statusPicker.controller.productName, statusPicker.controller.productId),
+        const picker = screen.picker()
+        picker.showKdsStatusPicker(orderId, lineId,
+            () => screen.openTechCard(picker.controller.productName, picker.controller.productId),
             (result) => {
                 if (result)
                     boardCtl.applyLineStatus(lineId, orderId, result.status, result.units === null ? -1 : result.units)
@@ -87,7 +90,7 @@ Rectangle {
             expoCtl.handOver(ticket.orderId)
             return
         }
-        statusPicker.showKdsOrderStatusPicker(ticket.orderId, (status) => {
+        screen.picker().showKdsOrderStatusPicker(ticket.orderId, (status) => {
             // The card may be gone (ticket left the board) by the time a status is chosen.
             if (!status || !ticket)
                 return
@@ -121,8 +124,8 @@ Rectangle {
                 return
             screen.openOrderMenu(card.card.ticket)
             // Opened by a key: the next status is marked, so Enter takes it.
-            if (statusPicker.controller.open)
-                statusPicker.controller.moveKeyRung(1)
+            if (screen.picker().controller.open)
+                screen.picker().controller.moveKeyRung(1)
         }
         handsOver: screen.expo
         onHandOverRequested: (orderId) => expoCtl.handOver(orderId)
@@ -437,8 +440,14 @@ Rectangle {
         onConfirmed: expoCtl.confirmHandOver(orderId)
     }
 
-    KdsStatusPickerDialog {
-        id: statusPicker
+    function picker() {
+        if (!statusPicker)
+            statusPicker = statusPickerComponent.createObject(screen) as KdsStatusPickerDialog
+        return statusPicker
+    }
+    Component {
+        id: statusPickerComponent
+        KdsStatusPickerDialog {}
     }
 
     KdsBoardToast {

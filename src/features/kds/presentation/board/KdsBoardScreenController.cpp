@@ -242,7 +242,6 @@ void KdsBoardScreenController::updatePlacement()
     }
     m_estimateAtRelease.removeIf([this](const auto &it) { return !m_column.contains(it.key()); });
     m_estimates = estimates;
-    m_drawnToEstimate = drawnToEstimate();
     m_tops.clear();
     double bottom = 0;
     for (const QStringList &ids : std::as_const(m_columnIds)) {
@@ -266,29 +265,11 @@ double KdsBoardScreenController::placedHeight(const QString &orderId, double est
 {
     const auto measured = m_heights.constFind(orderId);
     if (measured == m_heights.cend())
-        return estimate * m_drawnToEstimate;
+        return estimate;
     const auto released = m_estimateAtRelease.constFind(orderId);
     if (released == m_estimateAtRelease.cend() || m_built.contains(orderId))
         return *measured;
     return std::max(1.0, *measured + estimate - *released);
-}
-
-double KdsBoardScreenController::drawnToEstimate() const
-{
-    // The estimate balances the columns and must not change; a card never
-    // drawn is placed by it scaled as this board's drawn cards bear it out
-    // (fonts, notes, modifiers), so that building it moves little.
-    double drawn = 0;
-    double estimated = 0;
-    for (auto it = m_heights.cbegin(); it != m_heights.cend(); ++it) {
-        // A card let go was drawn for the estimate of that moment.
-        const auto released = m_estimateAtRelease.constFind(it.key());
-        drawn += it.value();
-        estimated += released != m_estimateAtRelease.cend() && !m_built.contains(it.key())
-            ? *released
-            : m_estimates.value(it.key());
-    }
-    return drawn > 0 && estimated > 0 ? drawn / estimated : 1.0;
 }
 
 void KdsBoardScreenController::setViewTop(double top)
@@ -309,14 +290,17 @@ void KdsBoardScreenController::setViewHeight(double height)
     updateBuilt();
 }
 
-// A card costs a hundred items; a busy board builds only the cards in view
-// and half a screen either side, so a flick finds the next ones ready. A
+// A card costs a hundred items and a few hundred kilobytes; a busy board
+// builds only the cards in view and a little either side, and, once the
+// view moves, half a screen ahead the way it goes, so that a flick finds the
+// next cards ready; a board only watched holds the view's cards alone. A
 // built card is let go only two screens out, so one at the edge is not built
 // again at every scroll step, and a board scrolled back finds its cards.
 namespace {
 
 // How far beyond the view cards are built, and kept once built, in screens.
-constexpr double kBuiltScreens = 0.5;
+constexpr double kNearScreens = 0.15;
+constexpr double kAheadScreens = 0.5;
 constexpr double kKeptScreens = 2.0;
 
 } // namespace
@@ -333,24 +317,34 @@ void KdsBoardScreenController::updateBuilt()
         m_buildAgain = false;
         // Before the view has a height, a tall screen's worth is assumed.
         const double screen = m_viewHeight > 0 ? m_viewHeight : 1080 * m_scale;
-        // A jump (a key, scroll-into-view) builds everything near its view
-        // at once, as the cards' real heights move the view's neighbours; a
-        // scroll's small steps build the cards ahead between frames.
-        const bool jumped = std::abs(m_viewTop - m_builtForTop) > kBuiltScreens * screen;
+        const double moved = m_viewTop - m_builtForTop;
+        if (moved != 0)
+            m_heading = moved > 0 ? 1 : -1;
+        // A jump (a key, scroll-into-view) builds every card near its view at
+        // once, as their real heights move the view's neighbours; a scroll's
+        // small steps build the cards ahead between frames.
+        const bool jumped = std::abs(moved) > kAheadScreens * screen;
         m_builtForTop = m_viewTop;
+        const double below = (m_heading > 0 ? kAheadScreens : kNearScreens) * screen;
+        const double above = (m_heading < 0 ? kAheadScreens : kNearScreens) * screen;
+        const double kept = kKeptScreens * screen;
         QSet<QString> built;
         QSet<QString> inView;
         for (auto it = m_tops.cbegin(); it != m_tops.cend(); ++it) {
-            const double margin = m_built.contains(it.key()) ? kKeptScreens * screen : kBuiltScreens * screen;
+            const bool wasBuilt = m_built.contains(it.key());
             const double top = it.value();
             const double bottom = top + heightOf(it.key());
-            if (bottom >= m_viewTop - margin && top <= m_viewTop + screen + margin)
+            const auto within = [&](double up, double down) {
+                return bottom >= m_viewTop - up && top <= m_viewTop + screen + down;
+            };
+            if (within(wasBuilt ? kept : above, wasBuilt ? kept : below))
                 built.insert(it.key());
-            if (bottom >= m_viewTop && top <= m_viewTop + screen)
+            if (within(0, 0))
                 inView.insert(it.key());
         }
         // First: a card built for the view now is built in this frame.
         m_cards->setInView(jumped ? built : inView);
+        m_inSight = inView;
         for (const QString &id : std::as_const(m_built))
             if (!built.contains(id))
                 m_estimateAtRelease.insert(id, m_estimates.value(id));
@@ -363,12 +357,13 @@ void KdsBoardScreenController::noteUnbuiltChanges()
 {
     if (!TimingMarks::enabled())
         return;
-    // A ticket without a card takes its change at once, as a card scrolled
-    // out of sight does; a built card notes its own.
+    // A ticket out of sight takes its change at once, as a card scrolled out
+    // of sight does, whether it has no card or one still being built ahead
+    // between frames (no frame draws that); a card in sight notes its own.
     QHash<QString, int> versions;
     for (const OrderEntity &order : filteredOrders()) {
         versions.insert(order.id, order.version);
-        if (!m_built.contains(order.id) && m_notedVersions.value(order.id, -1) != order.version)
+        if (!m_inSight.contains(order.id) && m_notedVersions.value(order.id, -1) != order.version)
             TimingMarks::note(order.id + QLatin1Char('@') + QString::number(order.version), false);
     }
     m_notedVersions = versions;

@@ -160,8 +160,6 @@ private:
     // A drawn card's height, or for a ticket without a card its last drawn
     // height moved by as much as its estimate moved since, else the estimate.
     double placedHeight(const QString &orderId, double estimate) const;
-    // How much taller the drawn cards are than their estimates, together.
-    double drawnToEstimate() const;
     void noteUnbuiltChanges();
     void tick(const QDateTime &now);
 
@@ -186,13 +184,14 @@ private:
     QList<QStringList> m_columnIds;
     QHash<QString, double> m_heights;
     QHash<QString, double> m_estimates;
-    double m_drawnToEstimate = 1.0;
     QHash<QString, double> m_tops;
     double m_contentHeight = 0;
     double m_viewTop = 0;
     double m_viewHeight = 0;
     QSet<QString> m_built;
+    QSet<QString> m_inSight; // by the board's places, not the cards'
     double m_builtForTop = 0; // the view's top the built cards were last chosen for
+    int m_heading = 0;        // the way the view last moved: 1 down, -1 up
     // The estimate of a ticket when its card was let go.
     QHash<QString, double> m_estimateAtRelease;
     QHash<QString, int> m_notedVersions;

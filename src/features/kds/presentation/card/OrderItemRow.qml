@@ -24,7 +24,7 @@ Item {
     readonly property real gap: KdsScale.current.s(10)
     readonly property bool hasDetails: line.tags.length > 0 || line.note !== "" || line.modifiers.length > 0
     readonly property real bodyHeight: Math.max(qty.height,
-        name.height + (hasDetails ? KdsScale.current.s(3) + details.height : 0))
+        name.height + (details ? KdsScale.current.s(3) + details.height : 0))
     readonly property real bodyTop: ruleHeight + (height - ruleHeight - bodyHeight) / 2
     readonly property real ruleHeight: ruled ? 1 : 0
 
@@ -32,18 +32,35 @@ Item {
     implicitHeight: ruleHeight + Math.max(KdsScale.current.s(34), bodyHeight + KdsScale.current.s(10))
     opacity: line.foreign ? 0.55 : 1.0
 
-    // The mark is made only while marks are on: even an idle Loader is one
-    // more item in every line of every card walked on each scrolled frame.
+    // Parts only some lines show are made for those lines alone: an idle
+    // Loader is an item and a component in every line of every card, which
+    // came to megabytes on a busy board and was walked on every frame.
     property Item mark: null
-    onStatusMarksChanged: placeMark()
-    Component.onCompleted: placeMark()
-    function placeMark() {
-        if (statusMarks && !mark)
-            mark = markComponent.createObject(qty)
-        else if (!statusMarks && mark) {
-            mark.destroy()
-            mark = null
-        }
+    property Item spinner: null
+    property Item stationTag: null
+    property Item details: null
+    property bool complete: false
+    onStatusMarksChanged: placeParts()
+    onLineChanged: placeParts()
+    onStationChanged: placeParts()
+    Component.onCompleted: {
+        complete = true
+        placeParts()
+    }
+    function part(current, wanted, component, parentItem) {
+        if (wanted && !current)
+            return component.createObject(parentItem)
+        if (!wanted && current)
+            current.destroy()
+        return wanted ? current : null
+    }
+    function placeParts() {
+        if (!complete)
+            return
+        mark = part(mark, statusMarks, markComponent, qty)
+        spinner = part(spinner, line.busy, spinnerComponent, row)
+        stationTag = part(stationTag, station !== null, stationTagComponent, row)
+        details = part(details, hasDetails, detailsComponent, row)
     }
     Component {
         id: markComponent
@@ -53,6 +70,24 @@ Item {
             status: row.line.status
             size: qty.markSize
             color: "white"
+        }
+    }
+    // While the line waits for the server; it is the only thing at the
+    // row's right edge, where the name leaves room for it.
+    Component {
+        id: spinnerComponent
+        KdsSpinner {
+            x: row.width - row.gap - width
+            y: row.ruleHeight + (row.height - row.ruleHeight - height) / 2
+            size: KdsScale.current.s(16)
+        }
+    }
+    Component {
+        id: stationTagComponent
+        KdsExpoStationTag {
+            x: qty.x + qty.width + row.gap
+            y: row.bodyTop + (qty.height - height) / 2
+            station: row.station
         }
     }
 
@@ -68,20 +103,6 @@ Item {
         width: row.width
         height: 1
         color: AppColors.hairline
-    }
-
-    // Created only while the line waits for the server: a spinner per line
-    // would fill a busy board with canvases. Declared before the content so
-    // it paints under it without a z (a z on a row's child made every
-    // scrolled frame half as slow again).
-    Loader {
-        x: row.width - row.gap - width
-        y: row.ruleHeight + (row.height - row.ruleHeight - height) / 2
-        active: row.line.busy
-        visible: active
-        sourceComponent: KdsSpinner {
-            size: KdsScale.current.s(16)
-        }
     }
 
     Rectangle {
@@ -107,19 +128,10 @@ Item {
         }
     }
 
-    Loader {
-        id: stationTag
-        x: qty.x + qty.width + row.gap
-        y: row.bodyTop + (qty.height - height) / 2
-        active: row.station !== null
-        visible: active
-        sourceComponent: KdsExpoStationTag { station: row.station }
-    }
-
     KdsText {
         id: name
         objectName: "kds-line-name-" + row.line.id
-        x: (stationTag.active ? stationTag.x + stationTag.width : qty.x + qty.width) + row.gap
+        x: (row.stationTag ? row.stationTag.x + row.stationTag.width : qty.x + qty.width) + row.gap
         y: row.bodyTop
         // Room for the spinner drawn over the row's right edge.
         width: row.width - x - row.gap - (row.line.busy ? KdsScale.current.s(22) : 0)
@@ -131,14 +143,12 @@ Item {
         lineHeight: 1.1
     }
 
-    Loader {
-        id: details
-        x: name.x
-        y: name.y + name.height + KdsScale.current.s(3)
-        width: row.width - x - row.gap
-        active: row.hasDetails
-        visible: active
-        sourceComponent: Column {
+    Component {
+        id: detailsComponent
+        Column {
+            x: name.x
+            y: name.y + name.height + KdsScale.current.s(3)
+            width: row.width - x - row.gap
             spacing: KdsScale.current.s(3)
             Flow {
                 width: parent.width
@@ -174,20 +184,20 @@ Item {
                 lineHeightMode: Text.ProportionalHeight
                 lineHeight: 1.1
             }
-            Repeater {
-                model: row.line.modifiers
-                delegate: KdsText {
-                    required property string modelData
-                    width: parent.width
-                    text: "· " + modelData
-                    textStyle: KdsType.dishMeta
-                    tone: AppColors.tokens.textMuted
-                    font.weight: 400
-                    font.pixelSize: Math.round(KdsScale.current.dish(11))
-                    wrapMode: Text.Wrap
-                    lineHeightMode: Text.ProportionalHeight
-                    lineHeight: 1.1
-                }
+            // One text for all of them: a Repeater is a delegate model of
+            // its own in every line that has modifiers.
+            KdsText {
+                objectName: "kds-line-modifiers"
+                width: parent.width
+                visible: row.line.modifiers.length > 0
+                text: row.line.modifiers.map((name) => "· " + name).join("\n")
+                textStyle: KdsType.dishMeta
+                tone: AppColors.tokens.textMuted
+                font.weight: 400
+                font.pixelSize: Math.round(KdsScale.current.dish(11))
+                wrapMode: Text.Wrap
+                lineHeightMode: Text.ProportionalHeight
+                lineHeight: 1.1
             }
         }
     }

@@ -262,7 +262,7 @@ Popup {
                             KdsIcon {
                                 anchors.centerIn: parent
                                 size: dialog.s(26)
-                                text: KdsIcons.glyph("keyboard_arrow_down") || "\ue313"
+                                text: KdsIcons.glyph("keyboard_arrow_down")
                                 color: ctl.canStepDown ? AppColors.kds.tileNeutralContent : AppColors.kds.tileInertIcon
                             }
                         }
@@ -282,7 +282,7 @@ Popup {
                             KdsIcon {
                                 anchors.centerIn: parent
                                 size: dialog.s(26)
-                                text: KdsIcons.glyph("keyboard_arrow_up") || "\ue316"
+                                text: KdsIcons.glyph("keyboard_arrow_up")
                                 color: ctl.canStepUp ? AppColors.kds.tileNeutralContent : AppColors.kds.tileInertIcon
                             }
                         }
