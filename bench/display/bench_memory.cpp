@@ -32,11 +32,12 @@ void serveDownTo(DisplayBench &bench, int tickets)
 double boardMemory(DisplayBench &bench, int shrunkTo = 0, double *shrunkMb = nullptr, double *homeMb = nullptr)
 {
     const int tickets = bench.ticketsInFeed();
-    if (homeMb && bench.startDisplay() && bench.waitForFirstFrame()) {
+    const bool started = bench.startDisplay();
+    if (started && homeMb && bench.waitForFirstFrame()) {
         DisplayBench::pause(3'000);
         *homeMb = DisplayBench::residentMb(bench.displayPid());
     }
-    if ((!homeMb && !bench.startDisplay()) || !bench.openBoard() || !bench.waitForTicketsDrawn(tickets, 300'000)) {
+    if (!started || !bench.openBoard() || !bench.waitForTicketsDrawn(tickets, 300'000)) {
         std::fprintf(stderr, "bench_memory: the board did not show its %d tickets: %s\n", tickets, qPrintable(bench.error()));
         bench.stopDisplay();
         return 0;
